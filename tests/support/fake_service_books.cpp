@@ -216,9 +216,33 @@ std::optional<FakeService::Reply> serveMedia(const FakeService &service, const F
     return reply;
 }
 
+std::optional<FakeService::Reply> refuseProformaConvertedAgain(const FakeService &service,
+                                                              const FakeService::Request &request)
+{
+    const QString proformas = QStringLiteral("/api/proforma/");
+    const QStringList segments = pathSegments(request.path);
+    const bool patch = request.method == "PATCH" && segments.size() == 3 && request.path.startsWith(proformas);
+    const bool post = request.method == "POST" && request.path == proformas;
+    if (!patch && !post)
+        return std::nullopt;
+    const QJsonObject body = request.jsonObject();
+    const QString id = patch ? segments.constLast() : body.value(QLatin1String("id")).toString();
+    const auto flag = [](const QJsonValue &value) { return value.isBool() ? value.toBool() : value.toDouble() != 0; };
+    if (id.isEmpty() || !flag(body.value(QLatin1String("converted"))))
+        return std::nullopt;
+    QList<QJsonObject> kept = service.collection(proformas);
+    const QJsonObject *held = withId(kept, id);
+    if (!held || !flag(held->value(QLatin1String("converted")))
+        || held->value(QLatin1String("converted_sale_id")) == body.value(QLatin1String("converted_sale_id")))
+        return std::nullopt;
+    return booked(400, QJsonObject{{QStringLiteral("detail"), QStringLiteral("This proforma has already been converted.")}});
+}
+
 std::optional<FakeService::Reply> serveBooks(FakeService &service, const FakeService::Request &request,
                                              const std::optional<QString> &userId)
 {
+    if (auto refused = refuseProformaConvertedAgain(service, request))
+        return refused;
     const QString &path = request.path;
     if (request.method != "POST")
         return std::nullopt;

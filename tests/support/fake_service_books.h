@@ -29,6 +29,9 @@
 //   a loss "damaged" (reason "Damaged") or "written_off", a move
 //   "transferred" on its source batch, a PATCH that changes a quantity
 //   "adjusted" ("Batch quantity: a → b");
+// - a proforma it holds converted is not converted again into another sale
+//   (a PATCH or a push with "converted" and another "converted_sale_id"):
+//   refused (400, with a "detail" sentence);
 // - an uploaded image is kept (among the kept objects, under
 //   "/media/<name>") and served at the address the upload answers; a flyer
 //   is made as a picture; "/media/" answers without a token.

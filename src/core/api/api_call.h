@@ -52,6 +52,9 @@ ApiCall voidPOSTransaction(const QString &transactionId);
 // Sends only the keys the caller put in the map.
 ApiCall businessSettings(const QJsonObject &settings);
 ApiCall confirmPayslipPaid(const QString &payslipId);
+// A proforma turned into sale `saleId`: only its status and its sale.
+// `proformaRef` names it in failure lines.
+ApiCall convertProforma(const QString &proformaId, const QString &saleId, const QString &proformaRef);
 // A student taken off the roster: the service's list drops it too.
 ApiCall deleteStudent(const QString &studentId);
 

@@ -23,6 +23,13 @@ QString settingsPath() { return QStringLiteral("/api/business/settings/"); }
 
 // --- call descriptions ---
 
+ApiCall apicall::convertProforma(const QString &proformaId, const QString &saleId, const QString &proformaRef)
+{
+    const QJsonObject body{{QStringLiteral("converted"), true}, {QStringLiteral("converted_sale_id"), saleId}};
+    return apicall::make("convert_proforma", "PATCH", idPath("/api/proforma/", proformaId, "/"),
+                         QStringLiteral("proforma ") + proformaRef + QStringLiteral(" conversion"), body);
+}
+
 ApiCall apicall::voidSale(const QString &saleId)
 {
     return apicall::make("void_sale", "POST", idPath("/api/sales/", saleId, "/void/"), QStringLiteral("sale void"));

@@ -373,7 +373,7 @@ public:
     // that another record booked (ExpenseRecord::bookedBySystem of its
     // stored category) no longer matches that record once edited: the edit
     // is audited ("expense_edit") with the actor. An unknown id changes
-    // nothing.
+    // nothing; a voided expense is refused (AppError) and stays as it was.
     void updateExpense(const std::optional<ExpenseRecord> &opened, const ExpenseRecord &record,
                        const QString &actorId = {}, const QString &actorName = {});
     void voidExpense(const QString &id, const QString &actorId, const QString &actorName);
@@ -1020,9 +1020,35 @@ public:
     QList<ProformaInvoice> getProformas(const QString &bizId, int limit = 200);
     // Adds or replaces (by id) and pushes it.
     void addProforma(const ProformaInvoice &proforma);
+    // The form's edit of a stored quotation: the fields it changed from
+    // `opened` go over the quotation as stored now (its lines by
+    // linesSavedOverBy, so a line another computer added stays), and the
+    // service is told only those. Its converted state is never the form's:
+    // a quotation already converted is refused (AppError), so an edit never
+    // makes it active again. Returns what was stored.
+    ProformaInvoice saveProformaEdit(const ProformaInvoice &opened, const ProformaInvoice &edited);
+    // Whether the service holds the quotation (it reached it, or came from
+    // it): its conversion is then asked of the service, one computer's only.
+    bool proformaHeldByService(const QString &proformaId);
+    // What the service answered a quotation's conversion asked at once.
+    enum class ProformaConversionAnswer {
+        Converted,        // the service took it: converted into this sale
+        ConvertedAlready, // the service holds it converted into another sale
+        Refused,          // refused for another reason (logged with the service's reason)
+        NotReached,       // no answer (offline, service down, session expired)
+    };
+    // Asks the service to convert the quotation into `saleId` before the
+    // sale is recorded. `requestKey` is the request's Idempotency-Key, given
+    // again to markProformaConverted after NotReached. Writes nothing.
+    QCoro::Task<ProformaConversionAnswer> convertProformaAtService(QString proformaId, QString saleId,
+                                                                   QString proformaRef, QString requestKey);
     // Records the sale the quotation became (a later call records the newer
-    // sale) and pushes the quotation again. An unknown id does nothing.
-    void markProformaConverted(const QString &proformaId, const QString &saleId);
+    // sale). A quotation the service holds is told so by a call in the
+    // outbox (sent with `requestKey` when given), unless `takenByService`
+    // (convertProformaAtService answered Converted); one it does not hold
+    // yet is pushed whole. An unknown id does nothing.
+    void markProformaConverted(const QString &proformaId, const QString &saleId, const QString &requestKey = {},
+                               bool takenByService = false);
 
     // --- services (app_database_sales.cpp) ---
 

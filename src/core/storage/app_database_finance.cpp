@@ -11,6 +11,7 @@
 #include "core/storage/money_books.h"
 #include "core/storage/store_sql.h"
 #include "shared/models/json_read.h"
+#include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
 #include <QCoro/QCoroFuture>
@@ -271,6 +272,10 @@ void AppDatabase::updateExpense(const std::optional<ExpenseRecord> &opened, cons
     if (!stored)
         return;
     const ExpenseRecord before = ExpenseRecord::fromJson(*stored);
+    // Voided (here, or on another computer and pulled since the form
+    // opened): an edit would count it again.
+    if (before.voided)
+        throw AppError(QStringLiteral("This expense was voided, so it can no longer be edited."));
     const ExpenseRecord record = formSave(std::optional<ExpenseRecord>(before), opened, edited,
                                           {"description", "category", "amount", "date"});
     std::optional<QStringList> changed =

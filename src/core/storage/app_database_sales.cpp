@@ -1,11 +1,13 @@
 #include "core/api/api_call.h"
 #include "core/api/api_client.h"
+#include "core/api/api_error.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/sale_recording.h"
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
+#include "core/storage/store_sql.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
@@ -14,6 +16,7 @@
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
+#include "shared/models/lines_saved_over.h"
 
 #include <QAtomicInteger>
 #include <QCoro/QCoroFuture>
@@ -418,19 +421,118 @@ void AppDatabase::addProforma(const ProformaInvoice &proforma)
     tx.commit();
 }
 
-void AppDatabase::markProformaConverted(const QString &proformaId, const QString &saleId)
+namespace {
+
+std::optional<ProformaInvoice> storedProforma(StoreSql &sql, const QString &proformaId)
+{
+    return sql::firstRecord<ProformaInvoice>(
+        sql.query(QStringLiteral("SELECT * FROM proforma_invoices WHERE id = ? LIMIT 1"), {proformaId}), {"items"});
+}
+
+// The fields of a quotation its form writes; its converted state is not one.
+constexpr FieldPatch::Keys kProformaFormKeys = {"customer_name", "customer_phone", "items",
+                                               "discount",      "tax_rate",       "valid_until"};
+
+} // namespace
+
+ProformaInvoice AppDatabase::saveProformaEdit(const ProformaInvoice &opened, const ProformaInvoice &edited)
 {
     Transaction tx(*this);
-    auto stored = sql::firstRecord<ProformaInvoice>(
-        query(QStringLiteral("SELECT * FROM proforma_invoices WHERE id = ? LIMIT 1"), {proformaId}), {"items"});
+    StoreSql sql(*this);
+    const std::optional<ProformaInvoice> stored = storedProforma(sql, edited.id);
+    if (!stored) {
+        addProforma(edited);
+        tx.commit();
+        return edited;
+    }
+    if (stored->converted)
+        throw AppError(QStringLiteral("This proforma was already converted to a sale, so it can no longer be edited."));
+    ProformaInvoice saved = formSave(stored, std::optional<ProformaInvoice>(opened), edited, kProformaFormKeys);
+    saved.items = linesSavedOverBy(
+        stored->items, opened.items, edited.items, [](const ProformaItem &line) { return line.name; },
+        [](const ProformaItem &x, const ProformaItem &y) { return x.qty == y.qty && x.price == y.price; });
+    // The service is told the fields the form changed; it keeps the rest,
+    // its converted state among them.
+    const std::optional<QStringList> changed = background::formPushKeys(
+        *this, kProformas, saved.id, proformaPushPayload(*stored), proformaPushPayload(saved));
+    insertOrReplace(kProformas, saved.toJson());
+    background::push(*this, kProformas, saved.id, proformaPushPayload(saved), &ApiClient::pushProforma,
+                     {.formKeys = changed});
+    tx.commit();
+    return saved;
+}
+
+bool AppDatabase::proformaHeldByService(const QString &proformaId)
+{
+    StoreSql sql(*this);
+    const std::optional<ProformaInvoice> stored = storedProforma(sql, proformaId);
+    if (!stored)
+        return false;
+    if (sql.scalar(QStringLiteral("SELECT synced FROM proforma_invoices WHERE id = ?"), {proformaId}).toInt() == 1)
+        return true;
+    // Unsent, but only what forms changed waits: the service has the rest.
+    return background::waitingFormKeys(*this, kProformas, proformaId, proformaPushPayload(*stored)).has_value();
+}
+
+QCoro::Task<AppDatabase::ProformaConversionAnswer> AppDatabase::convertProformaAtService(QString proformaId,
+                                                                                        QString saleId,
+                                                                                        QString proformaRef,
+                                                                                        QString requestKey)
+{
+    try {
+        co_await api().perform(apicall::convertProforma(proformaId, saleId, proformaRef), requestKey);
+        co_return ProformaConversionAnswer::Converted;
+    } catch (const ApiError &error) {
+        const std::optional<int> status = error.status();
+        if (!status || *status >= 500 || *status == 401 || *status == 408 || *status == 429) {
+            qInfo() << "proforma conversion not reached:" << describeSyncError(error);
+            co_return ProformaConversionAnswer::NotReached;
+        }
+        qInfo() << "proforma conversion refused:" << describeSyncError(error);
+        // A 400 or 409 is how the service refuses to convert a quotation it
+        // holds converted.
+        co_return *status == 400 || *status == 409 ? ProformaConversionAnswer::ConvertedAlready
+                                                   : ProformaConversionAnswer::Refused;
+    } catch (const std::exception &error) {
+        // A reply it could not read: whether it was taken is not known.
+        qInfo() << "proforma conversion unanswered:" << error.what();
+        co_return ProformaConversionAnswer::NotReached;
+    }
+}
+
+void AppDatabase::markProformaConverted(const QString &proformaId, const QString &saleId, const QString &requestKey,
+                                        bool takenByService)
+{
+    Transaction tx(*this);
+    StoreSql sql(*this);
+    const std::optional<ProformaInvoice> stored = storedProforma(sql, proformaId);
     if (!stored)
         return;
-    exec(QStringLiteral("UPDATE proforma_invoices SET converted = 1, converted_sale_id = ?, synced = 0 WHERE id = ?"),
-         {saleId, proformaId});
-    ProformaInvoice converted = std::move(*stored);
+    ProformaInvoice converted = *stored;
     converted.converted = true;
     converted.convertedSaleId = saleId;
-    pushProforma(*this, converted);
+    if (!proformaHeldByService(proformaId)) {
+        // Made here and not at the service yet: no other computer has it.
+        exec(QStringLiteral("UPDATE proforma_invoices SET converted = 1, converted_sale_id = ?, synced = 0 "
+                            "WHERE id = ?"),
+             {saleId, proformaId});
+        pushProforma(*this, converted);
+        tx.commit();
+        return;
+    }
+    // The service holds it: only its conversion is told, by the call below,
+    // and never by a push of the whole row, which could make it active
+    // again there. Fields a form's save left waiting keep waiting.
+    const std::optional<QStringList> waiting =
+        background::waitingFormKeys(*this, kProformas, proformaId, proformaPushPayload(*stored));
+    exec(QStringLiteral("UPDATE proforma_invoices SET converted = 1, converted_sale_id = ? WHERE id = ?"),
+         {saleId, proformaId});
+    if (waiting)
+        background::keepFormKeys(*this, kProformas, proformaId, waiting, proformaPushPayload(converted));
+    if (!takenByService)
+        background::callKeyed(*this, apicall::convertProforma(proformaId, saleId, stored->ref), requestKey,
+                              stored->bizId.isEmpty() ? std::nullopt : std::optional<QString>(stored->bizId),
+                              {{kProformas, proformaId}});
     tx.commit();
 }
 

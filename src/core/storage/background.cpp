@@ -1182,6 +1182,25 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
         return label + QStringLiteral(": its output was already recorded on another computer, so it was not "
                                       "deleted. Its materials, put back here when it was deleted, are still in "
                                       "stock: count them again.");
+    } else if (kind == QLatin1String("convert_proforma")) {
+        const QString saleId = refusedBody(row).value(QStringLiteral("converted_sale_id")).toString();
+        // The proforma's id is the path's last segment.
+        const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
+        const QString proformaId = parts.isEmpty() ? QString() : parts.constLast();
+        if (!saleId.isEmpty() && !proformaId.isEmpty()) {
+            if (doubleSale)
+                *doubleSale = true;
+            StoreSql sql(database);
+            const QString saleRef = sql.scalar(QStringLiteral("SELECT ref FROM sales WHERE id = ?"), {saleId}).toString();
+            const QString proformaRef =
+                sql.scalar(QStringLiteral("SELECT ref FROM proforma_invoices WHERE id = ?"), {proformaId}).toString();
+            return QStringLiteral("Possible double sale: sale ") + (saleRef.isEmpty() ? saleId : saleRef) +
+                   QStringLiteral(" was recorded on this computer from proforma ") +
+                   (proformaRef.isEmpty() ? proformaId : proformaRef) +
+                   QStringLiteral(", but the service had already converted that proforma, probably on another "
+                                  "computer. Compare the sales made from it and void one if the customer bought "
+                                  "only once.");
+        }
     } else if (kind == QLatin1String("customer_payment")) {
         // Its label names the payment and its reason says what to do.
         return refusedCallLine(label, error);

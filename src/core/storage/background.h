@@ -131,7 +131,7 @@ void call(AppDatabase &database, const ApiCall &description, const std::optional
 // The same, sent with `requestKey` as its Idempotency-Key (empty: a new
 // one): the key an attempt made at once was sent with, so that the service,
 // if it carried that attempt out while its answer was lost, applies the
-// call once.
+// call once. `touches` as for call().
 void callKeyed(AppDatabase &database, const ApiCall &description, const QString &requestKey,
                const std::optional<QString> &bizId = std::nullopt,
                const QList<std::pair<QString, QString>> &touches = {});
@@ -193,7 +193,8 @@ QString serviceReasonInWords(const QString &error);
 // refused the <label>: <reason in words>. ...". The close of a table tab
 // that a sale paid and the sale of a unit the service held sold name that
 // sale (its reference, the table or the phone) as a possible double sale,
-// `doubleSale` then set.
+// `doubleSale` then set; so does a proforma's conversion, naming the sale
+// made here and the proforma.
 QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doubleSale = nullptr);
 
 // Whether a failed request's answer says the service holds it already (a

@@ -252,6 +252,12 @@ private:
                     });
                 }
                 m_data.refreshChanged();
+            } catch (const AppError &) {
+                // Refused as it stands now (voided meanwhile): the list
+                // behind shows what is stored.
+                setSaving(false);
+                m_data.refreshChanged();
+                throw;
             } catch (...) {
                 setSaving(false);
                 throw;

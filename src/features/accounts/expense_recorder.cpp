@@ -77,6 +77,8 @@ ExpenseRecord ExpenseRecorder::update(const ExpenseRecord &stored, const Expense
     try {
         m_store.updateExpense(stored, expense, setting.user ? setting.user->id : QString(),
                               setting.user ? setting.user->name : QString());
+    } catch (const AppError &) {
+        throw; // the store's own sentence (a voided expense)
     } catch (const std::exception &error) {
         qCWarning(lcExpenseRecorder) << "expense not updated:" << error.what();
         throw expenseFailed();

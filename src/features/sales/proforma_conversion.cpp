@@ -6,6 +6,8 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
+#include <QCoro/QCoroTask>
+
 
 #include <limits>
 
@@ -96,22 +98,86 @@ ProformaConversion planConversion(const ProformaInvoice &proforma, const QString
     return plan;
 }
 
+namespace {
+
+// What is stored now decides: another tap, a retry or another computer
+// may have converted it since the list was read.
+ProformaInvoice currentOf(AppDatabase &store, const ProformaInvoice &proforma, const QString &bizId)
+{
+    for (const ProformaInvoice &stored : store.getProformas(bizId, std::numeric_limits<int>::max())) {
+        if (stored.id == proforma.id)
+            return stored;
+    }
+    return proforma;
+}
+
+} // namespace
+
 Sale convertProforma(AppDatabase &store, const ProformaInvoice &proforma, const QString &mode,
-                     const ConversionContext &context)
+                     const ConversionContext &context, const ConversionAtService *asked)
 {
     Transaction tx(store);
-    // What is stored now decides: another tap, a retry or another computer
-    // may have converted it since the list was read.
-    ProformaInvoice current = proforma;
-    for (const ProformaInvoice &stored : store.getProformas(context.bizId, std::numeric_limits<int>::max())) {
-        if (stored.id == proforma.id)
-            current = stored;
+    const ProformaInvoice current = currentOf(store, proforma, context.bizId);
+    ProformaConversion plan = planConversion(current, mode, context);
+    if (asked) {
+        plan.recording.sale.id = asked->saleId;
+        plan.recording.sale.ref = asked->saleRef;
     }
-    const ProformaConversion plan = planConversion(current, mode, context);
     if (plan.newCustomer)
         store.upsertCustomer(*plan.newCustomer);
     store.recordSale(plan.recording);
-    store.markProformaConverted(current.id, plan.recording.sale.id);
+    if (asked)
+        store.markProformaConverted(current.id, plan.recording.sale.id, asked->requestKey, asked->taken);
+    else
+        store.markProformaConverted(current.id, plan.recording.sale.id);
     tx.commit();
     return plan.recording.sale;
 }
+
+QCoro::Task<Sale> convertProformaAskingFirst(AppDatabase &store, ProformaInvoice proforma, QString mode,
+                                             ConversionContext context, std::shared_ptr<ConversionAtService> attempt)
+{
+    // Refused here first (converted here already, a serialized line, ...):
+    // the service is not asked.
+    const ProformaInvoice current = currentOf(store, proforma, context.bizId);
+    const ProformaConversion plan = planConversion(current, mode, context);
+    if (attempt->saleId.isEmpty()) {
+        attempt->saleId = plan.recording.sale.id;
+        attempt->saleRef = plan.recording.sale.ref;
+        attempt->requestKey = generateId();
+    }
+    if (!attempt->taken && store.proformaHeldByService(current.id)) {
+        const QString proformaId = current.id;
+        const QString saleId = attempt->saleId;
+        const QString ref = current.ref;
+        const QString key = attempt->requestKey;
+        const AppDatabase::ProformaConversionAnswer answer =
+            co_await store.convertProformaAtService(proformaId, saleId, ref, key);
+        switch (answer) {
+        case AppDatabase::ProformaConversionAnswer::Converted:
+            attempt->taken = true;
+            break;
+        case AppDatabase::ProformaConversionAnswer::NotReached:
+            break;
+        case AppDatabase::ProformaConversionAnswer::ConvertedAlready:
+            throw AppError(proformatext::convertedElsewhere());
+        case AppDatabase::ProformaConversionAnswer::Refused:
+            throw AppError(proformatext::conversionRefused());
+        }
+    }
+    co_return convertProforma(store, proforma, mode, context, attempt.get());
+}
+
+namespace proformatext {
+
+QString convertedElsewhere()
+{
+    return QStringLiteral("This proforma was already converted on another computer, so no sale was made here.");
+}
+
+QString conversionRefused()
+{
+    return QStringLiteral("The service would not convert this proforma, so no sale was made here. Try again later.");
+}
+
+} // namespace proformatext

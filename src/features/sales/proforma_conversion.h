@@ -10,9 +10,11 @@
 #include "shared/models/location.h"
 #include "shared/models/sale.h"
 
+#include <QCoro/QCoroFwd>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class AppDatabase;
@@ -53,11 +55,39 @@ struct ProformaConversion
 ProformaConversion planConversion(const ProformaInvoice &proforma, const QString &mode,
                                   const ConversionContext &context);
 
+// One conversion as the service was asked it: the sale's id and reference
+// and the request's key, fixed by the first try so that a try again after a
+// failure here is the same conversion; and whether the service took it.
+struct ConversionAtService
+{
+    QString saleId;
+    QString saleRef;
+    QString requestKey;
+    bool taken = false;
+};
+
 // Records the planned conversion in one transaction: the new customer, the
 // sale with its income or credit and stock, and the proforma marked
 // converted. The proforma is read again inside the transaction, so a
 // second tap or a retry after another computer converted it is refused
 // ("This proforma was already converted") and records nothing. A failure
-// leaves nothing. Returns the recorded sale.
+// leaves nothing. With `asked`, the sale takes its id and reference and the
+// service is told of the conversion as asked (AppDatabase::
+// markProformaConverted). Returns the recorded sale.
 Sale convertProforma(AppDatabase &store, const ProformaInvoice &proforma, const QString &mode,
-                     const ConversionContext &context);
+                     const ConversionContext &context, const ConversionAtService *asked = nullptr);
+
+// The conversion of a proforma the service holds is asked of it first, so
+// that one converted on another computer makes no second sale: refused
+// there, nothing is recorded and AppError says why; unreached (offline),
+// the sale is recorded and the conversion waits in the outbox, named on the
+// Cloud Sync card should the service refuse it later. `attempt` is kept by
+// the caller for a try again of the same proforma (empty at first).
+QCoro::Task<Sale> convertProformaAskingFirst(AppDatabase &store, ProformaInvoice proforma, QString mode,
+                                             ConversionContext context, std::shared_ptr<ConversionAtService> attempt);
+
+namespace proformatext {
+// Why a conversion asked of the service made no sale.
+QString convertedElsewhere();
+QString conversionRefused();
+} // namespace proformatext

@@ -14,6 +14,7 @@
 #include "core/widgets/screen_page.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
+#include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -281,9 +282,27 @@ void ProformaListScreen::convert(const ProformaInvoice &proforma)
         context.locations = store.getLocations(business->id);
         context.effectiveLocationId = m_data.effectiveLocationIdProvider();
         context.now = nowLocal();
-        // AppError (already converted, a discount above the subtotal) and
-        // store failures become the action's error toast; nothing is kept.
-        const Sale sale = convertProforma(store, proforma, *mode, context);
+        // A try again after a failure here is the same conversion: the
+        // service may have taken it.
+        std::shared_ptr<ConversionAtService> &attempt = m_attempts[proforma.id];
+        if (!attempt)
+            attempt = std::make_shared<ConversionAtService>();
+        const std::shared_ptr<ConversionAtService> kept = attempt;
+        // AppError (already converted here or on another computer, a
+        // discount above the subtotal) and store failures become the
+        // action's error toast; nothing is kept.
+        Sale sale;
+        try {
+            sale = co_await convertProformaAskingFirst(store, proforma, *mode, context, kept);
+        } catch (const AppError &) {
+            // Nothing was taken at the service: a new try starts afresh.
+            if (self && !kept->taken)
+                m_attempts.remove(proforma.id);
+            throw;
+        }
+        if (!self)
+            co_return;
+        m_attempts.remove(proforma.id);
         m_data.refreshChanged();
         TovraToast::show(this, proformatext::converted(sale.total), ToastType::Success);
     });

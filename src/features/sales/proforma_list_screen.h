@@ -8,12 +8,15 @@
 #include "core/widgets/bottom_sheet.h"
 
 #include <QCoro/QCoroFwd>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class AppButton;
+struct ConversionAtService;
 class CardList;
 class ListStateView;
 struct CardContent;
@@ -67,4 +70,6 @@ private:
     CardList *m_list = nullptr;
     ListStateView *m_state = nullptr;
     AppButton *m_newButton = nullptr;
+    // Conversions tried and not finished, by proforma id.
+    QHash<QString, std::shared_ptr<ConversionAtService>> m_attempts;
 };

@@ -21,6 +21,8 @@ public:
     explicit ProformaDraft(const ProformaInvoice &edited);
 
     bool isEdit() const { return m_edited.has_value(); }
+    // The stored proforma an edit opened with.
+    const std::optional<ProformaInvoice> &opened() const { return m_edited; }
 
     QString customerName;
     QString customerPhone;

@@ -336,11 +336,20 @@ void ProformaSheet::generate()
         try {
             if (!business)
                 throw std::runtime_error("no business");
-            m_data.store().addProforma(proforma);
+            // An edit writes only what the form changed, over the proforma
+            // as stored now.
+            if (edit)
+                proforma = m_data.store().saveProformaEdit(*m_draft.opened(), proforma);
+            else
+                m_data.store().addProforma(proforma);
             // Stored: a retry after a later failure replaces this one.
             m_draft.markStored(proforma);
             m_stored = proforma;
             m_data.refreshChanged();
+        } catch (const AppError &refused) {
+            TovraToast::show(this, refused.message(), ToastType::Error);
+            setBusy(false);
+            co_return;
         } catch (...) {
             TovraToast::show(this,
                              edit ? QStringLiteral("Failed to update proforma. Try again.")

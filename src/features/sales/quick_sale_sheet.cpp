@@ -90,6 +90,20 @@ QList<InventoryItem> products(const QList<InventoryItem> &finished, const QStrin
 
 } // namespace quicksale
 
+namespace {
+
+// Whether `widget` keeps its place in its layout while hidden.
+void keepRoomWhenHidden(QWidget *widget, bool keep)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    if (policy.retainSizeWhenHidden() == keep)
+        return;
+    policy.setRetainSizeWhenHidden(keep);
+    widget->setSizePolicy(policy);
+}
+
+} // namespace
+
 QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded,
                                std::function<void(const Sale &)> withinSale,
                                std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale)
@@ -191,6 +205,9 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
     cartScroll->setFixedWidth(isDesktopWidth(from) ? salesStyle::sheetCartPanelWidth : QWIDGETSIZE_MAX);
     if (!isDesktopWidth(from))
         middle->setDirection(QBoxLayout::TopToBottom);
+    // The cart's room is kept while it is empty: the grid does not narrow
+    // under the pointer when the first tap brings the cart in.
+    keepRoomWhenHidden(cartScroll, true);
     middle->addWidget(cartScroll);
     column->addLayout(middle, 1);
 
@@ -272,6 +289,12 @@ void QuickSaleSheet::rebuild()
     rebuildCatalogue();
     rebuildCart();
     const bool hasLines = !m_cart.isEmpty();
+    // So is the room of the customer and the selling location under it
+    // (the location's where it shows once the cart has lines).
+    keepRoomWhenHidden(m_customerButton, true);
+    keepRoomWhenHidden(m_locationButton,
+                       CounterSaleCart::showsLocationSelector(m_data.businessProvider(), m_data.currentUserProvider(),
+                                                              m_data.locationsProvider().value()));
     m_customerButton->setVisible(hasLines);
     checkoutui::showCustomer(m_customerButton, m_customer);
     checkoutui::showSellingFrom(m_locationButton, m_data, hasLines);

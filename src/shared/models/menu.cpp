@@ -1,6 +1,7 @@
 #include "shared/models/menu.h"
 
 #include "shared/models/json_read.h"
+#include "shared/models/lines_saved_over.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -54,58 +55,13 @@ QJsonObject Service::toJson() const
     };
 }
 
-namespace {
-
-QList<ComboComponent> linesOf(const QList<ComboComponent> &lines, const QString &itemId)
-{
-    QList<ComboComponent> found;
-    for (const ComboComponent &line : lines) {
-        if (line.itemId == itemId)
-            found << line;
-    }
-    return found;
-}
-
-// The same quantities and units, in the same order (a name follows the
-// item's and is no change of the line).
-bool sameItemLines(const QList<ComboComponent> &a, const QList<ComboComponent> &b)
-{
-    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const ComboComponent &x, const ComboComponent &y) {
-        return x.qty == y.qty && x.unit == y.unit;
-    });
-}
-
-} // namespace
-
 QList<ComboComponent> linesSavedOver(const QList<ComboComponent> &stored, const QList<ComboComponent> &opened,
                                      const QList<ComboComponent> &edited)
 {
-    // The items whose lines the form changed, in the order the form shows them.
-    QStringList touched;
-    const auto consider = [&](const QString &itemId) {
-        if (!touched.contains(itemId) && !sameItemLines(linesOf(opened, itemId), linesOf(edited, itemId)))
-            touched << itemId;
-    };
-    for (const ComboComponent &line : edited)
-        consider(line.itemId);
-    for (const ComboComponent &line : opened)
-        consider(line.itemId);
-
-    QList<ComboComponent> saved;
-    QStringList placed;
-    for (const ComboComponent &line : stored) {
-        if (!touched.contains(line.itemId)) {
-            saved << line;
-        } else if (!placed.contains(line.itemId)) {
-            saved << linesOf(edited, line.itemId);
-            placed << line.itemId;
-        }
-    }
-    for (const QString &itemId : std::as_const(touched)) {
-        if (!placed.contains(itemId))
-            saved << linesOf(edited, itemId);
-    }
-    return saved;
+    // A line's name follows its item's and is no change of the line.
+    return linesSavedOverBy(
+        stored, opened, edited, [](const ComboComponent &line) { return line.itemId; },
+        [](const ComboComponent &x, const ComboComponent &y) { return x.qty == y.qty && x.unit == y.unit; });
 }
 
 ComboComponent ComboComponent::fromJson(const QJsonObject &json)

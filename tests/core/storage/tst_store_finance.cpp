@@ -3,6 +3,7 @@
 #include "core/storage/sync_result.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/finance.h"
+#include "shared/utils/app_error.h"
 #include "support/store_fixture.h"
 #include "support/wait_task.h"
 
@@ -384,6 +385,32 @@ private Q_SLOTS:
         QCOMPARE(row->value("voided").toInt(), 0);
         QCOMPARE(row->value("synced").toInt(), 0);
         QCOMPARE(f.fake.requests().size(), 0);
+    }
+
+    // A voided expense is not edited (voided here, or on another computer
+    // and pulled while the form was open): refused with a sentence, the row
+    // and what waits for the service left as they were.
+    void aVoidedExpenseIsNotEdited()
+    {
+        StoreFixture f;
+        const ExpenseRecord original = expense(f.bizId, QStringLiteral("e-1"), 2500,
+                                               DateTime::fromLocal(2025, 4, 1, 10, 0), QStringLiteral("loc-1"));
+        f.db->addExpense(original);
+        f.db->voidExpense(QStringLiteral("e-1"), f.ownerId, kAda);
+        QVERIFY(f.waitForBackground());
+        const std::optional<QJsonObject> before = f.sql().selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = 'e-1'"));
+
+        ExpenseRecord edited = original;
+        edited.amount = 3100;
+        edited.description = QStringLiteral("Diesel");
+        try {
+            f.db->updateExpense(original, edited, f.ownerId, kAda);
+            QFAIL("the edit was saved");
+        } catch (const AppError &refused) {
+            QCOMPARE(refused.message(), QStringLiteral("This expense was voided, so it can no longer be edited."));
+        }
+        QCOMPARE(f.sql().selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = 'e-1'")), before);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_form_keys")).toInt(), 0);
     }
 
     // An expense another record booked (a paid payslip, lost stock, a

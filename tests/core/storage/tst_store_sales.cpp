@@ -928,8 +928,18 @@ private Q_SLOTS:
                                                                                  at("2025-02-01T00:00:00.000"))));
     }
 
-    void proformasAreStoredConvertedAndPushedAgain()
+    // A conversion of a quote the service holds tells it only that (a
+    // PATCH of its status and sale, kept in the outbox until sent); one the
+    // service does not hold yet (its first push failed) goes whole.
+    void proformasAreStoredConvertedAndTold_data()
     {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("held by the service") << true;
+        QTest::newRow("not sent yet") << false;
+    }
+    void proformasAreStoredConvertedAndTold()
+    {
+        QFETCH(bool, held);
         StoreFixture f;
         ProformaInvoice p;
         p.id = QStringLiteral("pf-1");
@@ -940,34 +950,138 @@ private Q_SLOTS:
         p.taxRate = 7.5;
         p.validUntil = at("2025-04-01T00:00:00.000");
         p.createdAt = at("2025-03-01T09:00:00.000");
+        if (!held)
+            f.fake.scriptReply(QStringLiteral("/api/proforma/"), {500, QJsonObject{{"detail", "down"}}});
         f.db->addProforma(p);
         QVERIFY(f.waitForBackground());
-        QCOMPARE(f.value(QStringLiteral("proforma_invoices"), p.id, QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(f.value(QStringLiteral("proforma_invoices"), p.id, QStringLiteral("synced")).toInt(), held ? 1 : 0);
+        QCOMPARE(f.db->proformaHeldByService(p.id), held);
+        f.fake.clearRequests();
 
-        f.fake.scriptReply(QStringLiteral("/api/proforma/"), {500, QJsonObject{{"detail", "down"}}});
+        const QString patchPath = QStringLiteral("/api/proforma/pf-1/");
+        f.fake.scriptReply(patchPath, {503, QJsonObject{{"detail", "down"}}}, 1, "PATCH");
         f.db->markProformaConverted(p.id, QStringLiteral("sale-9"));
-        QCOMPARE(f.value(QStringLiteral("proforma_invoices"), p.id, QStringLiteral("synced")).toInt(), 0);
-        QVERIFY(f.waitForBackground());
-        // The failed push leaves it for the retry queue.
-        QCOMPARE(f.value(QStringLiteral("proforma_invoices"), p.id, QStringLiteral("synced")).toInt(), 0);
-        f.db->markProformaConverted(p.id, QStringLiteral("sale-10"));
         f.db->markProformaConverted(QStringLiteral("no-such"), QStringLiteral("sale-11"));
         QVERIFY(f.waitForBackground());
+        waitTask(background::drainPendingCalls(*f.db));
         QCOMPARE(f.value(QStringLiteral("proforma_invoices"), p.id, QStringLiteral("synced")).toInt(), 1);
-
         const auto bodies = bodiesTo(f, QStringLiteral("/api/proforma/"));
-        QCOMPARE(bodies.size(), 3);
-        QCOMPARE(bodies.first().value("converted"), QJsonValue(false));
-        QCOMPARE(bodies.last().value("converted"), QJsonValue(true));
-        QCOMPARE(bodies.last().value("converted_sale_id").toString(), QStringLiteral("sale-10"));
-        QCOMPARE(bodies.last().value("items").toArray().first().toObject().value("name").toString(),
-                 QStringLiteral("Printing"));
+        const auto patches = f.fake.requestsTo(patchPath, "PATCH");
+        if (held) {
+            // The failed send waited in the outbox and went again.
+            QVERIFY(bodies.isEmpty());
+            QCOMPARE(patches.size(), 2);
+            QCOMPARE(patches.last().jsonObject(), (QJsonObject{{"converted", true}, {"converted_sale_id", "sale-9"}}));
+            QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls")).toInt(), 0);
+        } else {
+            QVERIFY(patches.isEmpty());
+            QCOMPARE(bodies.size(), 1);
+            QCOMPARE(bodies.last().value("converted"), QJsonValue(true));
+            QCOMPARE(bodies.last().value("converted_sale_id").toString(), QStringLiteral("sale-9"));
+            QCOMPARE(bodies.last().value("items").toArray().first().toObject().value("name").toString(),
+                     QStringLiteral("Printing"));
+        }
+        const QJsonObject atService = f.fake.collection(QStringLiteral("/api/proforma/")).first();
+        QCOMPARE(atService.value("converted"), QJsonValue(true));
+        QCOMPARE(atService.value("converted_sale_id").toString(), QStringLiteral("sale-9"));
+        QCOMPARE(atService.value("customer_name").toString(), QStringLiteral("Tunde"));
 
         const auto stored = f.db->getProformas(f.bizId);
         QCOMPARE(stored.size(), 1);
         QVERIFY(stored.first().converted);
-        QCOMPARE(stored.first().convertedSaleId, std::optional<QString>(QStringLiteral("sale-10")));
+        QCOMPARE(stored.first().convertedSaleId, std::optional<QString>(QStringLiteral("sale-9")));
         QCOMPARE(stored.first().items.first().qty, 2);
+    }
+
+    // Two computers edit one quote: each save tells the service only what
+    // it changed, and its lines go over the lines as stored now, so a phone
+    // added on one computer and a line added on the other both stay. An
+    // edit never carries the converted state: one saved after the other
+    // computer converted the quote leaves it converted at the service.
+    void aProformaEditSendsOnlyWhatItChanged()
+    {
+        StoreFixture f;
+        ProformaInvoice opened;
+        opened.id = QStringLiteral("pf-1");
+        opened.bizId = f.bizId;
+        opened.ref = QStringLiteral("QV123");
+        opened.customerName = QStringLiteral("Bola Ade");
+        opened.items = {{QStringLiteral("Printing"), 2, 1500}};
+        opened.validUntil = at("2025-04-01T00:00:00.000");
+        opened.createdAt = at("2025-03-01T09:00:00.000");
+        f.db->addProforma(opened);
+        QVERIFY(f.waitForBackground());
+
+        // The other computer added a phone and a line, then converted it;
+        // a pull brought its line here while the form was open.
+        waitTask(f.api->pushProforma(QJsonObject{{"id", "pf-1"}, {"customer_phone", "08031112222"}}));
+        waitTask(f.api->pushProforma(QJsonObject{{"id", "pf-1"}, {"converted", true}, {"converted_sale_id", "sale-there"}}));
+        ProformaInvoice pulled = opened;
+        pulled.items << ProformaItem{QStringLiteral("Binding"), 1, 800};
+        f.sql().exec(QStringLiteral("UPDATE proforma_invoices SET items = ? WHERE id = 'pf-1'"),
+                     {QString::fromUtf8(QJsonDocument(pulled.toJson().value("items").toArray()).toJson(QJsonDocument::Compact))});
+        f.fake.clearRequests();
+
+        ProformaInvoice edited = opened;
+        edited.items = {{QStringLiteral("Printing"), 3, 1500}, {QStringLiteral("Lamination"), 1, 500}};
+        edited.discount = 100;
+        const ProformaInvoice saved = f.db->saveProformaEdit(opened, edited);
+        QVERIFY(f.waitForBackground());
+
+        const QList<ProformaItem> lines{{QStringLiteral("Printing"), 3, 1500},
+                                        {QStringLiteral("Binding"), 1, 800},
+                                        {QStringLiteral("Lamination"), 1, 500}};
+        const auto names = [](const QList<ProformaItem> &items) {
+            QStringList out;
+            for (const ProformaItem &line : items)
+                out << line.name + QStringLiteral(" x") + QString::number(line.qty);
+            return out;
+        };
+        QCOMPARE(names(saved.items), names(lines));
+        QCOMPARE(names(f.db->getProformas(f.bizId).first().items), names(lines));
+        const auto bodies = bodiesTo(f, QStringLiteral("/api/proforma/"));
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(bodies.first().keys(), QStringList({"discount", "id", "items"}));
+        const QJsonObject atService = f.fake.collection(QStringLiteral("/api/proforma/")).first();
+        QCOMPARE(atService.value("customer_phone").toString(), QStringLiteral("08031112222"));
+        QCOMPARE(atService.value("items").toArray().size(), 3);
+        QCOMPARE(atService.value("converted"), QJsonValue(true));
+        QCOMPARE(atService.value("converted_sale_id").toString(), QStringLiteral("sale-there"));
+    }
+
+    // A converted quote is not edited: refused with a sentence, nothing
+    // written or sent.
+    void anEditOfAConvertedProformaIsRefused()
+    {
+        StoreFixture f;
+        ProformaInvoice opened;
+        opened.id = QStringLiteral("pf-1");
+        opened.bizId = f.bizId;
+        opened.ref = QStringLiteral("QV123");
+        opened.customerName = QStringLiteral("Bola Ade");
+        opened.items = {{QStringLiteral("Printing"), 2, 1500}};
+        opened.validUntil = at("2025-04-01T00:00:00.000");
+        opened.createdAt = at("2025-03-01T09:00:00.000");
+        f.db->addProforma(opened);
+        f.db->markProformaConverted(opened.id, QStringLiteral("sale-9"));
+        QVERIFY(f.waitForBackground());
+        waitTask(background::drainPendingCalls(*f.db));
+        f.fake.clearRequests();
+
+        ProformaInvoice edited = opened;
+        edited.customerPhone = QStringLiteral("08031112222");
+        try {
+            f.db->saveProformaEdit(opened, edited);
+            QFAIL("the edit was saved");
+        } catch (const AppError &refused) {
+            QCOMPARE(refused.message(),
+                     QStringLiteral("This proforma was already converted to a sale, so it can no longer be edited."));
+        }
+        QVERIFY(f.waitForBackground());
+        const ProformaInvoice stored = f.db->getProformas(f.bizId).first();
+        QVERIFY(stored.converted);
+        QCOMPARE(stored.customerPhone, std::nullopt);
+        QVERIFY(f.fake.requests().isEmpty());
     }
 
     void proformasAreReadNewestFirstUpToTheLimit()

@@ -307,6 +307,40 @@ private Q_SLOTS:
         QTRY_COMPARE(runningActions(), 0);
     }
 
+    // An expense voided while its form is open (on another computer, and
+    // pulled here) is not saved: the form says why, the list shows it
+    // voided, and nothing about it changes.
+    void aVoidedExpenseIsNotSavedFromItsForm()
+    {
+        Books s;
+        s.addExpense(QStringLiteral("e-1"), "2025-03-05T08:00:00.000", 700, QStringLiteral("Fuel"), QStringLiteral("Gen"));
+        QVERIFY(s.f.waitForBackground());
+        ExpenseManagementScreen screen(s.args());
+        showAt(screen);
+        QTRY_COMPARE(screen.shownExpenses().size(), 1);
+        auto *list = screen.findChild<CardList *>(QStringLiteral("expenseList"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QPointer<BottomSheet> sheet;
+        QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
+        s.f.db->voidExpense(QStringLiteral("e-1"), s.f.ownerId, QStringLiteral("Ada"));
+        auto *amount = sheet->findChild<QLineEdit *>(QStringLiteral("expenseAmount"));
+        amount->selectAll();
+        QTest::keyClicks(amount, QStringLiteral("900"));
+        click(sheet, QStringLiteral("expenseSave"));
+        QTRY_COMPARE(toast(&screen), QStringLiteral("This expense was voided, so it can no longer be edited."));
+        const ExpenseRecord stored = s.f.db->getAllExpenses(s.f.bizId).first();
+        QVERIFY(stored.voided);
+        QCOMPARE(stored.amount, 700.0);
+        if (sheet)
+            sheet->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
+        // The list shows it voided, and a tap on it opens no form.
+        QTRY_VERIFY(screen.shownExpenses().first().voided);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QCoreApplication::processEvents();
+        QVERIFY(!openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet")));
+    }
+
     // Editing and voiding follow their permission keys.
     void listActionsFollowPermissions_data()
     {

@@ -11,10 +11,14 @@
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/report_preview.h"
+#include "core/widgets/tovra_toast.h"
+#include "core/storage/background.h"
+#include "support/wait_task.h"
 #include "support/discard_question.h"
 #include "support/screen_shots.h"
 
 #include <QApplication>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
@@ -210,6 +214,121 @@ private Q_SLOTS:
         QTRY_COMPARE(runningActions(), 0);
         QCOMPARE(s.f.db->getSalesPage(s.f.bizId, 10).size(), 1);
         QCOMPARE(salerows::customerOwed(s.f, salerows::kCustomer), 0.0);
+    }
+
+    // Converted on another computer first: asked of the service, refused,
+    // and nothing is sold here (no sale, no money, no stock, nothing queued).
+    void aQuoteConvertedOnAnotherComputerIsNotSoldAgain()
+    {
+        Setup s;
+        s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000"));
+        QVERIFY(s.f.waitForBackground());
+        // The other computer's conversion reached the service.
+        waitTask(s.f.api->pushProforma(QJsonObject{{QStringLiteral("id"), QStringLiteral("a")},
+                                                   {QStringLiteral("converted"), true},
+                                                   {QStringLiteral("converted_sale_id"), QStringLiteral("sale-there")}}));
+        ProformaListScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        clickAction(&screen, "a", "convert");
+        ConvertDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<ConvertDialog *>()) && dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("convertCash")), Qt::LeftButton);
+        QTRY_COMPARE(ToastHost::forWindow(&screen)->currentMessage(),
+                     QStringLiteral("This proforma was already converted on another computer, so no sale was "
+                                    "made here."));
+        QTRY_COMPARE(runningActions(), 0);
+        shots::take(screen, QStringLiteral("proforma_converted_elsewhere"));
+        QVERIFY(s.f.waitForBackground());
+        waitTask(background::drainPendingCalls(*s.f.db));
+
+        QVERIFY(s.f.db->getSalesPage(s.f.bizId, 10).isEmpty());
+        QCOMPARE(s.f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM income")).toInt(), 0);
+        QCOMPARE(s.f.db->availableQtyAtLocation(salerows::kRice, salerows::kShop), 10);
+        QCOMPARE(s.f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls")).toInt(), 0);
+        QVERIFY(s.f.fake.collection(QStringLiteral("/api/sales/")).isEmpty());
+        const QJsonObject held = s.f.fake.collection(QStringLiteral("/api/proforma/")).first();
+        QCOMPARE(held.value(QStringLiteral("converted_sale_id")).toString(), QStringLiteral("sale-there"));
+    }
+
+    // The service takes the conversion asked of it: the sale is recorded
+    // here with the id it was told, and the quote is not pushed again.
+    void aConversionTheServiceTookIsRecordedOnce()
+    {
+        Setup s;
+        s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000"));
+        QVERIFY(s.f.waitForBackground());
+        s.f.fake.clearRequests();
+        ProformaListScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        clickAction(&screen, "a", "convert");
+        ConvertDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<ConvertDialog *>()) && dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("convertCash")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(s.f.waitForBackground());
+        waitTask(background::drainPendingCalls(*s.f.db));
+
+        const QList<Sale> sales = s.f.db->getSalesPage(s.f.bizId, 10);
+        QCOMPARE(sales.size(), 1);
+        const auto asked = s.f.fake.requestsTo(QStringLiteral("/api/proforma/a/"), "PATCH");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().jsonObject(),
+                 (QJsonObject{{QStringLiteral("converted"), true}, {QStringLiteral("converted_sale_id"), sales.first().id}}));
+        QVERIFY(s.f.fake.requestsTo(QStringLiteral("/api/proforma/"), "POST").isEmpty());
+        QCOMPARE(s.f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls")).toInt(), 0);
+        QCOMPARE(s.f.value(QStringLiteral("proforma_invoices"), QStringLiteral("a"), QStringLiteral("synced")).toInt(), 1);
+        const ProformaInvoice stored = s.f.db->getProformas(s.f.bizId).first();
+        QVERIFY(stored.converted);
+        QCOMPARE(stored.convertedSaleId, std::optional<QString>(sales.first().id));
+        QCOMPARE(s.f.fake.collection(QStringLiteral("/api/proforma/")).first().value(QStringLiteral("converted_sale_id")),
+                 QJsonValue(sales.first().id));
+    }
+
+    // Offline, the conversion is recorded and waits; when the service
+    // refuses it later (the other computer converted the quote meanwhile),
+    // the Cloud Sync card names both the sale made here and the quote.
+    void aConversionRefusedLaterIsNamedAsAPossibleDoubleSale()
+    {
+        Setup s;
+        s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000"));
+        QVERIFY(s.f.waitForBackground());
+        const QString path = QStringLiteral("/api/proforma/a/");
+        FakeService::Reply down;
+        down.status = 503;
+        // The ask and the outbox's first send.
+        s.f.fake.scriptReply(path, down, 2, "PATCH");
+        ProformaListScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        clickAction(&screen, "a", "convert");
+        ConvertDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen.findChild<ConvertDialog *>()) && dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<AppButton *>(QStringLiteral("convertCash")), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        const QList<Sale> sales = s.f.db->getSalesPage(s.f.bizId, 10);
+        QCOMPARE(sales.size(), 1);
+        QTRY_COMPARE(s.f.fake.requestsTo(path, "PATCH").size(), 2);
+        QVERIFY(s.f.waitForBackground());
+        QCOMPARE(s.f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE refused_at IS NULL")).toInt(), 1);
+
+        // The other computer converted it meanwhile; the outbox's send is refused.
+        waitTask(s.f.api->pushProforma(QJsonObject{{QStringLiteral("id"), QStringLiteral("a")},
+                                                   {QStringLiteral("converted"), true},
+                                                   {QStringLiteral("converted_sale_id"), QStringLiteral("sale-there")}}));
+        waitTask(background::drainPendingCalls(*s.f.db));
+        const QString line = QStringLiteral("Possible double sale: sale ") + sales.first().ref +
+                             QStringLiteral(" was recorded on this computer from proforma QV-a, but the service had "
+                                            "already converted that proforma, probably on another computer. Compare "
+                                            "the sales made from it and void one if the customer bought only once.");
+        QCOMPARE(s.f.db->possibleDoubleSaleLines(s.f.bizId), QStringList{line});
+        QCOMPARE(s.f.db->refusedCallLines(s.f.bizId), QStringList{line});
+        QCOMPARE(s.f.fake.collection(QStringLiteral("/api/proforma/")).first().value(QStringLiteral("converted_sale_id")),
+                 QJsonValue(QStringLiteral("sale-there")));
     }
 
     void aNewQuoteIsStoredOnceAndPreviewed()

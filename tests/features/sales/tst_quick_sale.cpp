@@ -785,6 +785,74 @@ private Q_SLOTS:
         shop.data->cartProvider().clear();
     }
 
+    // The first tap brings the cart in beside the grid: the grid keeps its
+    // place, so a second tap at the same spot adds the same item again
+    // (and opens no discount sheet), at both window sizes.
+    void theGridKeepsItsPlaceWhenTheCartComesIn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void theGridKeepsItsPlaceWhenTheCartComesIn()
+    {
+        QFETCH(QSize, size);
+        Shop shop;
+        // Enough items to fill the grid's first row.
+        for (int i = 0; i < 12; ++i) {
+            const QString id = QStringLiteral("item-%1").arg(i, 2, 10, QLatin1Char('0'));
+            shop.f.db->upsertInventoryItem(item(shop.f.bizId, id, QStringLiteral("Item %1").arg(i), 1000));
+            shop.f.db->addBatch(batch(QStringLiteral("b-") + id, id, 5, kMain, nullptr, 1000));
+        }
+        shop.f.waitForBackground();
+        shop.data->refreshChanged();
+        QWidget window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new QuickSaleSheet(&window, *shop.data);
+        [](QuickSaleSheet *s) -> QCoro::Task<> { co_await s->open(); }(sheet);
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("tile_item-11")));
+        QCoreApplication::processEvents();
+
+        // The last tile of the first row, where the cart would come in.
+        QWidget *target = nullptr;
+        QPoint spot;
+        for (QWidget *tile : sheet->findChildren<QWidget *>()) {
+            if (!tile->objectName().startsWith(QLatin1String("tile_")) || !tile->isVisible())
+                continue;
+            const QPoint centre = tile->mapTo(&window, tile->rect().center());
+            if (!target || centre.y() < spot.y() - 5 || (qAbs(centre.y() - spot.y()) <= 5 && centre.x() > spot.x())) {
+                target = tile;
+                spot = centre;
+            }
+        }
+        QVERIFY(target);
+        const QString tapped = target->objectName().mid(5);
+        shots::save(window, QStringLiteral("quick_sale_empty_%1x%2").arg(size.width()).arg(size.height()));
+        const auto tapAt = [&window](QPoint at) {
+            QWidget *under = window.childAt(at);
+            QVERIFY(under);
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&window, at));
+            QCoreApplication::processEvents();
+        };
+        tapAt(spot);
+        QTRY_COMPARE(shop.data->cartProvider().count(), 1);
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("discountButton")));
+        QCoreApplication::processEvents();
+        shots::save(window, QStringLiteral("quick_sale_first_tap_%1x%2").arg(size.width()).arg(size.height()));
+        tapAt(spot);
+        QTRY_COMPARE(shop.data->cartProvider().count(), 2);
+        QCOMPARE(shop.data->cartProvider().items().size(), 1);
+        QCOMPARE(shop.data->cartProvider().items().first().productId, tapped);
+        // A discount sheet opened would keep its action running.
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("discountField")));
+        QTRY_COMPARE(runningActions(), 0);
+        shop.data->cartProvider().clear();
+        sheet->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
     void creditWithoutACustomerStoresNothing()
     {
         Shop shop;
