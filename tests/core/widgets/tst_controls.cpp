@@ -233,6 +233,51 @@ private slots:
         QVERIFY(!near(edge(), QColor::fromRgba(theme::accent)));
     }
 
+    // A window over it (a file dialog) takes the keys away and gives them
+    // back: the button the keyboard had reached keeps its ring; one the
+    // mouse had clicked comes back without one.
+    void theRingStaysAcrossAnotherWindow_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("reached by Tab") << true;
+        QTest::newRow("clicked") << false;
+    }
+    void theRingStaysAcrossAnotherWindow()
+    {
+        QFETCH(bool, byKeyboard);
+        QWidget page;
+        auto *field = new QLineEdit(&page);
+        auto *button = new AppButton(QStringLiteral("Choose file"), AppButtonVariant::primary, &page);
+        auto *column = new QVBoxLayout(&page);
+        column->addWidget(field);
+        column->addWidget(button);
+        page.resize(400, 140);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        field->setFocus();
+        if (byKeyboard) {
+            QTest::keyClick(field, Qt::Key_Tab);
+        } else {
+            button->setFocusPolicy(Qt::StrongFocus);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCOMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(button->property("keyboardFocus").toBool(), byKeyboard);
+        {
+            QWidget dialog;
+            dialog.resize(200, 100);
+            dialog.show();
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QVERIFY(!button->hasFocus());
+        }
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(button->property("keyboardFocus").toBool(), byKeyboard);
+    }
+
     void loadingKeepsTheCallersEnabled()
     {
         AppButton button(QStringLiteral("Save"));
