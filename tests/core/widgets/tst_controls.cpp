@@ -987,11 +987,22 @@ private slots:
             QCOMPARE(actions.first().at(1).toString(), action);
             QCOMPARE(taps.size(), 0);
         }
-        // Past the last action Tab leaves the list; back on it, it starts on the card.
+        // Past the last action Tab leaves the list; Shift+Tab back on it
+        // comes to the card's last action, then goes back through them to
+        // the card.
         for (int press = 0; press < 3 && QApplication::focusWidget() == list; ++press)
             QTest::keyClick(list, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), after);
         QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), list);
+        const QList<CardAction> cardActions = list->cardDelegate()->contentOf(list->currentIndex()).actions;
+        QVERIFY(!cardActions.isEmpty());
+        QCOMPARE(list->keyAction(), cardActions.last().name);
+        for (qsizetype back = cardActions.size() - 1; back > 0; --back) {
+            QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(list->keyAction(), cardActions.at(back - 1).name);
+        }
+        QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), list);
         QCOMPARE(list->keyAction(), QString());
         // A card without a void: Delete does nothing.
