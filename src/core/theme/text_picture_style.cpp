@@ -1,12 +1,16 @@
 #include "core/theme/text_picture_style.h"
 
+#include "core/theme/theme.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QStringBuilder>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace theme {
@@ -34,10 +38,27 @@ TextPictureStyle::TextPictureStyle(const QString &baseKey) : QProxyStyle(styleNa
 void TextPictureStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                      const QWidget *widget) const
 {
-    // Qt marks a window once Tab moved its focus; the keyboard focus marker
-    // takes the mark back at a click.
-    if (element == PE_FrameFocusRect && widget && !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    if (element == PE_FrameFocusRect && widget) {
+        // The one keyboard mark in place of the style's square box: the
+        // ring along the control's edge, only while the keyboard gave it
+        // the keys (the focus marker's mark; a click takes it back). A
+        // list or table rings its current cell, painted on its viewport.
+        const bool onItself = painter->device() == widget;
+        const QRectF rect = onItself ? QRectF(widget->rect()) : QRectF(option->rect);
+        const qreal radius = std::min<qreal>(radiusField, rect.height() / 2);
+        paintKeyRing(widget, *painter, rect, radius, option->palette.color(QPalette::Button).rgba());
         return;
+    }
+    // Nor a second mark on a check box's or radio button's box.
+    if ((element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) &&
+        (option->state & State_KeyboardFocusChange)) {
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
+            QStyleOptionButton plain = *button;
+            plain.state &= ~State_KeyboardFocusChange;
+            QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+            return;
+        }
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 

@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QPen>
 #include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QStyle>
@@ -325,11 +326,12 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
     // The document preview: its hint strip, the page view's grey and its own action bar.
     QString preview = QStringLiteral(R"(
 QLabel#previewHint { background: %1; color: %2; font-size: 13px; font-weight: bold; padding: 8px; }
-QPdfView#previewView { background: %3; border: none; }
+QPdfView#previewView { background: %3; border: 2px solid transparent; }
+QPdfView#previewView[keyboardFocus="true"] { border-color: %5; }
 QFrame#previewActions { background: white; border: none; border-top: 1px solid %4; }
 QFrame#previewActions QComboBox { color: %2; font-size: 14px; padding: 4px 10px; }
 )");
-    preview = preview.arg(css(0xFFFEF3C7), css(text), css(0xFFE5E7EB), css(border));
+    preview = preview.arg(css(0xFFFEF3C7), css(text), css(0xFFE5E7EB), css(border), css(accent));
     return sheet + more + cards + bars + preview;
 }
 
@@ -346,6 +348,15 @@ void markKeyboardFocus(QWidget *widget, bool marked)
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
+}
+
+void scrollIntoView(QWidget *widget)
+{
+    for (QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QScrollArea *>(up);
+        if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(widget))
+            scroll->ensureWidgetVisible(widget, keyRingWidth * 4, keyRingWidth * 4);
+    }
 }
 
 bool movesInAView(int key)
@@ -402,8 +413,9 @@ protected:
             // current cell with the style's box, as after Tab.
             auto *view = qobject_cast<QAbstractItemView *>(QApplication::focusWidget());
             if (view && movesInAView(static_cast<QKeyEvent *>(event)->key()) &&
-                !view->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                (!view->window()->testAttribute(Qt::WA_KeyboardFocusChange) || !view->property("keyboardFocus").toBool())) {
                 view->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+                markKeyboardFocus(view, true);
                 view->viewport()->update();
             }
             return false;
@@ -413,9 +425,13 @@ protected:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget)
             return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // The window going inactive (a file dialog over it) and coming back
+        // takes the keys away and gives them back: the mark stays as it was.
+        if (reason == Qt::ActiveWindowFocusReason)
+            return false;
         bool marked = false;
         if (event->type() == QEvent::FocusIn) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
             // Qt moves the focus on "as by Tab" when the focused widget is
             // hidden (a page closed by a click on the side rail), and a sheet
             // gives the keys on when it opens or closes: the ring shows only
@@ -423,6 +439,10 @@ protected:
             const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
             const bool handedOn = tab || reason == Qt::PopupFocusReason;
             marked = (handedOn && !m_mouseLast) || reason == Qt::ShortcutFocusReason;
+            // What the keys reach is brought into view in every scrolled
+            // page that holds it, also when they came from outside it.
+            if (marked)
+                scrollIntoView(widget);
         }
         markKeyboardFocus(widget, marked);
         return false;
@@ -480,6 +500,11 @@ protected:
         auto *combo = qobject_cast<QComboBox *>(watched);
         if (combo && !qobject_cast<QStyledItemDelegate *>(combo->itemDelegate()))
             combo->setItemDelegate(new QStyledItemDelegate(combo));
+        // A scrolled page is no Tab stop (its ring would go round the whole
+        // page, or show nothing); a click still gives it the keys that scroll it.
+        auto *scroll = qobject_cast<QScrollArea *>(watched);
+        if (scroll && (scroll->focusPolicy() & Qt::TabFocus))
+            scroll->setFocusPolicy(Qt::ClickFocus);
         return false;
     }
 };

@@ -717,6 +717,17 @@ bool CardList::focusNextPrevChild(bool next)
     return QListView::focusNextPrevChild(next);
 }
 
+void CardList::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // Come back to from what follows: the keys land on the current card's
+    // last action, so Shift+Tab goes through the actions as Tab did.
+    if (event->reason() == Qt::BacktabFocusReason && currentIndex().isValid()) {
+        const QStringList names = currentActions();
+        setKeyAction(names.isEmpty() ? QString() : names.last());
+    }
+}
+
 void CardList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QListView::currentChanged(current, previous);

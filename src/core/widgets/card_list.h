@@ -21,7 +21,9 @@
 // both, and a row of actions. Actions are painted and hit-tested; a click
 // elsewhere on the card is a tap. The arrow keys move the current card and
 // Enter or Space taps it; Tab (or Right) goes on to the current card's
-// actions, one by one, and Enter or Space on one triggers it; Delete
+// actions, one by one, and Enter or Space on one triggers it (Shift+Tab
+// from what follows the list comes to the last action, then back through
+// them to the card); Delete
 // triggers the card's void, delete or remove action. The card and the
 // action the keyboard is on show the focus ring. A row is as tall as its text needs at the list's
 // width; heights are kept per row key (keyedListKeyRole) until the
@@ -166,6 +168,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:

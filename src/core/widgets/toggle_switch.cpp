@@ -33,9 +33,6 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const qreal x = isChecked() ? track.right() - 3 - knob : track.left() + 3;
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor::fromRgba(theme::brand), 1.5));
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    }
+    // The keyboard's ring, as every control has it (not after a click).
+    theme::paintKeyRing(this, p, track, track.height() / 2, fill.rgba());
 }

@@ -11,7 +11,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <optional>
+
+// The user acted: the toasts that waited for it go.
+class ToastInputs
+{
+public:
+    static void arrived();
+};
 
 namespace {
 
@@ -21,6 +29,13 @@ const char *const keepClearProperty = "toastKeepsClear";
 // Counts the user's clicks and keys, so that a toast knows whether the user
 // has acted since it was raised.
 quint64 g_inputs = 0;
+
+// The hosts whose toast waits for the user's next click or key.
+QList<QPointer<ToastHost>> &hostsWaitingForInput()
+{
+    static QList<QPointer<ToastHost>> hosts;
+    return hosts;
+}
 
 class InputCounter : public QObject
 {
@@ -33,8 +48,11 @@ protected:
         // One may be counted more than once on its way (a key goes on to the
         // parents): only a change of the count is read.
         Q_UNUSED(watched);
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
             ++g_inputs;
+            if (!hostsWaitingForInput().isEmpty())
+                ToastInputs::arrived();
+        }
         return false;
     }
 };
@@ -106,6 +124,14 @@ void show(QWidget *context, std::function<QString()> message, ToastType type)
         ToastHost::forWindow(window)->enqueue(std::move(message), type);
 }
 
+void showUntilRead(QWidget *context, const QString &message, ToastType type)
+{
+    if (!context)
+        return;
+    if (QWidget *window = context->window())
+        ToastHost::forWindow(window)->enqueueUntilRead(message, type);
+}
+
 void keepClear(QWidget *widget)
 {
     if (widget)
@@ -133,6 +159,18 @@ int clearTop(int preferred, int height, int windowHeight, const QList<QRect> &ke
 }
 
 } // namespace TovraToast
+
+void ToastInputs::arrived()
+{
+    const QList<QPointer<ToastHost>> waiting = std::exchange(hostsWaitingForInput(), {});
+    for (const QPointer<ToastHost> &host : waiting)
+        if (host && host->m_waitsForInput)
+            // After the click or key has done its work.
+            QTimer::singleShot(0, host, [host] {
+                if (host && host->m_waitsForInput)
+                    host->next();
+            });
+}
 
 ToastHost *ToastHost::forWindow(QWidget *window)
 {
@@ -172,7 +210,7 @@ ToastHost::ToastHost(QWidget *window)
     row->addWidget(m_glyph, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &ToastHost::next);
+    connect(m_timer, &QTimer::timeout, this, &ToastHost::timeUp);
     window->installEventFilter(this);
     hide();
 }
@@ -192,6 +230,21 @@ void ToastHost::enqueue(std::function<QString()> message, ToastType type)
     add({std::move(message), type, QString()});
 }
 
+void ToastHost::enqueueUntilRead(const QString &message, ToastType type)
+{
+    add({[message] { return message; }, type, message, 0, true});
+}
+
+void ToastHost::timeUp()
+{
+    if (m_showing && m_untilRead) {
+        m_waitsForInput = true;
+        hostsWaitingForInput().append(this);
+        return;
+    }
+    next();
+}
+
 void ToastHost::add(Pending toast)
 {
     countInputs();
@@ -201,7 +254,7 @@ void ToastHost::add(Pending toast)
     if (toast.type == ToastType::Error)
         m_queue.removeIf([](const Pending &waiting) { return waiting.type == ToastType::Error; });
     m_queue.append(std::move(toast));
-    if (!m_timer->isActive())
+    if (!m_timer->isActive() && !m_waitsForInput)
         next();
 }
 
@@ -215,7 +268,7 @@ void ToastHost::clearNotices()
 {
     const quint64 now = g_inputs;
     m_queue.removeIf([now](const Pending &waiting) { return waiting.type != ToastType::Error && waiting.input < now; });
-    if (m_showing && m_currentType != ToastType::Error && m_currentInput < now) {
+    if (m_showing && m_currentType != ToastType::Error && !m_untilRead && m_currentInput < now) {
         m_timer->stop();
         next();
     }
@@ -228,13 +281,16 @@ QString ToastHost::currentMessage() const
 
 void ToastHost::next()
 {
+    m_waitsForInput = false;
     if (m_queue.isEmpty()) {
         m_showing = false;
+        m_untilRead = false;
         hide();
         return;
     }
     const Pending toast = m_queue.takeFirst();
     m_currentInput = toast.input;
+    m_untilRead = toast.untilRead;
     // Read now, not when it was raised: it may have waited its turn.
     QString message;
     try {

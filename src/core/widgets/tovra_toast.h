@@ -39,6 +39,9 @@ int clearTop(int preferred, int height, int windowHeight, const QList<QRect> &ke
 // Shows the text that `message` gives when the toast comes up, for a
 // sentence that changes while it waits its turn (a count of seconds).
 void show(QWidget *context, std::function<QString()> message, ToastType type);
+// A sentence that must be read (a sale refused as the table was already
+// checked out): up for its time, then until the user's next click or key.
+void showUntilRead(QWidget *context, const QString &message, ToastType type);
 } // namespace TovraToast
 
 class ToastHost : public QFrame
@@ -55,6 +58,8 @@ public:
     // the place of the failures still waiting.
     void enqueue(const QString &message, ToastType type);
     void enqueue(std::function<QString()> message, ToastType type);
+    // Up for its time, then until the user's next click or key.
+    void enqueueUntilRead(const QString &message, ToastType type);
     // Places the bar again (a sheet opened or closed under it).
     void refit();
     // A sheet opened over the window: the successes and notices (shown or
@@ -68,6 +73,8 @@ public:
     QString currentMessage() const;
     ToastType currentType() const { return m_currentType; }
     int waiting() const { return m_queue.size(); }
+    // The one up has had its time and stays until the user's next click or key.
+    bool waitsToBeRead() const { return m_waitsForInput; }
 
 signals:
     // A toast came up; tests and the window may follow the queue by it.
@@ -80,6 +87,10 @@ private:
     explicit ToastHost(QWidget *window);
     void next();
     void place();
+    // The display time ran out: the next toast, or, for one that must be
+    // read, the user's next click or key.
+    void timeUp();
+    friend class ToastInputs;
 
     struct Pending
     {
@@ -87,6 +98,7 @@ private:
         ToastType type;
         QString text; // the message when it was given as text, to find repeats
         quint64 input = 0; // the user's clicks and keys so far when it was raised
+        bool untilRead = false;
     };
     void add(Pending toast);
     QList<Pending> m_queue;
@@ -96,4 +108,6 @@ private:
     ToastType m_currentType = ToastType::Info;
     quint64 m_currentInput = 0;
     bool m_showing = false;
+    bool m_untilRead = false;   // the one up stays until read
+    bool m_waitsForInput = false; // its time is up: the next click or key takes it
 };

@@ -28,6 +28,9 @@ QPushButton[kind="headChip"] { background: white; color: %3; border: 1px solid %
 QPushButton[kind="headChip"]:checked { background: %5; color: %6; border: 1.5px solid %6; font-weight: bold; }
 QPushButton[kind="newHeadChip"] { background: white; color: %7; border: 1px dashed %7; border-radius: 15px;
     min-height: 30px; padding: 0px 12px; font-weight: 600; }
+QPushButton[kind="headChip"], QPushButton[kind="newHeadChip"] { outline: none; }
+QPushButton[kind="headChip"][keyboardFocus="true"], QPushButton[kind="newHeadChip"][keyboardFocus="true"] {
+    border: 2px solid %12; padding: 0px 11px; }
 QLabel#expenseTotal { background: %8; color: %9; border-radius: 10px; padding: 10px 14px; font-size: 15px;
     font-weight: 800; }
 QLabel#columnHead { color: %1; font-size: 11px; font-weight: bold; }
@@ -40,7 +43,7 @@ QPushButton#addHeadButton { background: %6; color: white; border: none; border-r
 )");
     sheet = sheet.arg(css(slate), css(bookedFill), css(ghostText), css(border), css(chosenHeadFill), css(brand),
                       css(accent), css(totalFill), css(error))
-                .arg(css(ghost), css(text));
+                .arg(css(ghost), css(text), css(accent));
 
     QString view = QStringLiteral(R"(
 QFrame#pnlCard { background: %1; border-radius: 16px; }

@@ -137,6 +137,8 @@ private:
         connect(add, &QPushButton::clicked, this, [this] { askAdd(); });
         m_chips->layout()->addWidget(add);
         m_chips->updateGeometry();
+        // Made after the amount and the buttons: Tab still goes down the sheet.
+        ui::tabInLayoutOrder(body());
         if (isOpen())
             refit();
     }

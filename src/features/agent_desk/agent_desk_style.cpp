@@ -60,10 +60,14 @@ QLabel#settingsLabel, QLabel#settingsText { color: %5; font-size: 12px; }
 QLabel#settingsDenied { color: %5; font-size: 14px; }
 QFrame#settingsRow { background: %1; border-radius: 10px; }
 QLabel#settingsRowText { color: %4; font-size: 13px; }
-QToolButton#removeAccount, QToolButton#removeOption { border: none; color: %14; font-size: 18px;
-    padding: 0 6px; }
+QToolButton#removeAccount, QToolButton#removeOption { border: 2px solid transparent; border-radius: 8px; color: %14;
+    font-size: 18px; padding: 0 4px; outline: none; }
 QToolButton#addAccount, QToolButton#networkAdd, QToolButton#billerAdd { background: %2; color: white;
-    border: none; border-radius: 18px; min-width: 36px; min-height: 36px; font-size: 16px; font-weight: bold; }
+    border: 2px solid transparent; border-radius: 18px; min-width: 36px; min-height: 36px; font-size: 16px; font-weight: bold;
+    outline: none; }
+QToolButton#removeAccount[keyboardFocus="true"], QToolButton#removeOption[keyboardFocus="true"],
+QToolButton#addAccount[keyboardFocus="true"], QToolButton#networkAdd[keyboardFocus="true"],
+QToolButton#billerAdd[keyboardFocus="true"] { border-color: %7; }
 QFrame#settingsCard QLineEdit { border: 1px solid %9; border-radius: %10px; padding: 8px 10px; background: white; }
 )");
     return sheet.arg(css(surface), css(agentDeskStyle::deskBand), QString::number(radiusCard),

@@ -78,6 +78,9 @@ protected:
         p.setPen(Qt::white);
         p.drawText(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), Qt::AlignCenter,
                    m_listening ? QStringLiteral("⏹") : QStringLiteral("🎙️"));
+        // The keyboard's ring round the button, clear of its glow.
+        const double ring = radius + theme::keyRingWidth * 2;
+        theme::paintKeyRing(this, p, QRectF(centre.x() - ring, centre.y() - ring, 2 * ring, 2 * ring), ring);
     }
 
 private:

@@ -53,9 +53,14 @@ QLabel#rowSide[unitStatus="held"] { color: %6; }
 QLabel#rowChevron { color: %5; font-size: 16px; }
 QLabel#pill { background: %7; color: %6; border-radius: 8px; padding: 2px 8px; font-size: 11px; font-weight: bold; }
 QPushButton#chip { background: %1; color: %8; border: none; border-radius: 14px; padding: 6px 12px; font-size: 12px; }
-QPushButton#linkButton, QPushButton#skipButton { background: transparent; border: none; color: %9; font-size: 13px;
-    font-weight: 600; text-align: left; padding: 4px 0px; }
-QPushButton#removeRow { background: transparent; border: none; color: %5; font-size: 16px; }
+QPushButton#linkButton, QPushButton#skipButton { background: transparent; border: 2px solid transparent; border-radius: 8px;
+    color: %9; font-size: 13px; font-weight: 600; text-align: left; padding: 2px 4px; outline: none; }
+QPushButton#linkButton[keyboardFocus="true"], QPushButton#skipButton[keyboardFocus="true"] { border-color: %6; }
+QPushButton#chip { outline: none; }
+QPushButton#chip[keyboardFocus="true"] { border: 2px solid %6; padding: 4px 10px; }
+QPushButton#removeRow { background: transparent; border: 2px solid transparent; border-radius: 8px; color: %5; font-size: 16px;
+    outline: none; }
+QPushButton#removeRow[keyboardFocus="true"] { border-color: %6; }
 QScrollArea, QScrollArea > QWidget, QWidget#listHost { background: transparent; }
 )");
     tiles = tiles.arg(css(ghost)).arg(radiusCard).arg(css(border), css(text), css(hint), css(accent), css(accentSoft),

@@ -74,8 +74,8 @@ CustomerPickerSheet::CustomerPickerSheet(QWidget *from, SharedData &data, bool r
     m_listHost = scroll->widget();
     layout->addWidget(scroll, 1);
 
-    // The search is not focused on opening.
-    setInitialFocus(add);
+    // The keys are in the search on opening.
+    setInitialFocus(m_search);
     // From the keyboard: Enter in the search picks the one match, or goes
     // to the first of several like Down does; a row is picked with Enter.
     m_search->installEventFilter(this);

@@ -103,6 +103,7 @@ SplitPaymentSheet::SplitPaymentSheet(QWidget *from, double total) : BottomSheet(
     layout->addWidget(checkoutui::label(QStringLiteral("Sale total: ") + formatNaira(total),
                                         QStringLiteral("sheetSubtitle"), body()));
 
+    QWidget *firstField = nullptr;
     for (const QString &mode : SplitRules::modes()) {
         auto *row = new QHBoxLayout;
         auto *caption = checkoutui::label(SplitRules::caption(mode), QStringLiteral("figureLabel"), body());
@@ -113,6 +114,8 @@ SplitPaymentSheet::SplitPaymentSheet(QWidget *from, double total) : BottomSheet(
         field->setAmountDigits();
         field->setPrefix(QStringLiteral("₦ "));
         field->setPlaceholderText(QStringLiteral("0"));
+        if (!firstField)
+            firstField = field;
         row->addWidget(field, 1);
         layout->addLayout(row);
         connect(field, &QLineEdit::textChanged, this, [this, mode](const QString &text) {
@@ -144,8 +147,8 @@ SplitPaymentSheet::SplitPaymentSheet(QWidget *from, double total) : BottomSheet(
     connect(apply, &QPushButton::clicked, this, &SplitPaymentSheet::onApply);
     checkoutui::addCloseButton(this, QStringLiteral("Cancel"), QStringLiteral("sheetCancel"));
 
-    // No field has the focus on opening; Enter applies.
-    setInitialFocus(apply);
+    // The keys are in the first amount on opening; Enter applies.
+    setInitialFocus(firstField);
     refresh();
 }
 

@@ -536,6 +536,14 @@ void HomeScreen::rebuild()
         return;
     }
 
+    // The switcher stays when the page is made anew (a place chosen in its
+    // picker makes it so): the keys it had stay on it.
+    QPointer<QWidget> keptBox = m_shown ? m_shown->switcherBox : nullptr;
+    QPointer<LocationSwitcherBar> keptBar = m_shown ? m_shown->switcher : nullptr;
+    if (keptBox && keptBar)
+        m_columnLayout->removeWidget(keptBox);
+    else
+        keptBox = nullptr;
     ui::clearLayout(m_columnLayout);
     m_shown = std::make_unique<Shown>();
     ++m_pagesBuilt;
@@ -549,11 +557,15 @@ void HomeScreen::rebuild()
         [this] { push(QStringLiteral("/analytics")); }, [this] { push(QStringLiteral("/connect")); }));
 
     // 2. The location switcher, when there is a choice.
-    auto *switcherBox = new QWidget;
-    auto *switcherLayout = new QVBoxLayout(switcherBox);
-    switcherLayout->setContentsMargins(16, 10, 16, 10);
-    auto *bar = new LocationSwitcherBar(data);
-    switcherLayout->addWidget(bar);
+    QWidget *switcherBox = keptBox;
+    LocationSwitcherBar *bar = keptBar;
+    if (!switcherBox) {
+        switcherBox = new QWidget;
+        auto *switcherLayout = new QVBoxLayout(switcherBox);
+        switcherLayout->setContentsMargins(16, 10, 16, 10);
+        bar = new LocationSwitcherBar(data);
+        switcherLayout->addWidget(bar);
+    }
     switcherBox->setVisible(!bar->isHidden());
     m_columnLayout->addWidget(switcherBox);
     shown.switcherBox = switcherBox;

@@ -57,8 +57,9 @@ QFrame#locationSwitcher { background: white; border: 1px solid %7; border-radius
 QLabel#switcherCaption { color: %10; font-size: 12px; }
 QLabel#switcherLabel { color: %9; font-size: 14px; font-weight: bold; }
 QLabel#switcherChevron { color: %16; font-size: 14px; }
-QPushButton#switcherRow { background: white; color: %9; border: none; border-radius: 10px; text-align: left;
-    padding: 12px 14px; font-size: 14px; }
+QPushButton#switcherRow { background: white; color: %9; border: 2px solid transparent; border-radius: 10px; text-align: left;
+    padding: 10px 12px; font-size: 14px; outline: none; }
+QPushButton#switcherRow[keyboardFocus="true"] { border-color: %3; }
 QPushButton#switcherRow:hover { background: %15; }
 QPushButton#switcherRow[selected="true"] { font-weight: bold; color: %2; }
 QLabel#sheetDivider { background: %7; max-height: 1px; min-height: 1px; }
@@ -160,8 +161,8 @@ QLabel#partAdvice { color: %4; font-size: 12px; }
     const QString rings = QStringLiteral(R"(
 QPushButton#homeSell, QPushButton#homeBigButton { border: 2px solid transparent; }
 QPushButton#homeSell { padding: 8px 16px; }
-QPushButton#homeSell[keyboardFocus="true"], QPushButton#homeBigButton[kind="sale"][keyboardFocus="true"] {
-    border-color: %1; outline: none; }
+QPushButton#homeBigButton[kind="sale"][keyboardFocus="true"] { border-color: %1; outline: none; }
+QPushButton#homeSell[keyboardFocus="true"] { border-color: white; outline: none; }
 QPushButton#homeBigButton[kind="agent"][keyboardFocus="true"] { border-color: %2; outline: none; }
 QToolButton#homeHeaderButton[keyboardFocus="true"] { border: 2px solid %2; outline: none; }
 QToolButton#homeAvatar[keyboardFocus="true"] { border: 2px solid white; outline: none; }

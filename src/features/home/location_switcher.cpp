@@ -189,6 +189,9 @@ void LocationSwitcherBar::showPicker()
         SharedData &data = m_data;
         const auto addRow = [&](QPushButton *row, std::function<void()> onTap) {
             content->addWidget(row);
+            // The keys open on the current choice.
+            if (row->property("selected").toBool())
+                sheet->setInitialFocus(row);
             connect(row, &QPushButton::clicked, sheet, [sheet, onTap = std::move(onTap)] {
                 callSafely(onTap);
                 sheet->finish(true);

@@ -109,6 +109,18 @@ QLabel#serialNote, QLabel#serialHint { color: %12; font-size: 12px; }
 QLabel#summaryLine { color: %12; font-size: 12px; }
 QTableView#stockTable { background: white; border: 1px solid %8; border-radius: 10px; gridline-color: %8;
     font-size: 13px; }
+QPushButton[kind="stockChip"], QPushButton[kind="pickerChip"], QPushButton[kind="newChip"], QPushButton[kind="suggestChip"],
+QPushButton[kind="formChip"], QPushButton#filterPill, QPushButton#productionStrip { outline: none; }
+QPushButton[kind="stockChip"][keyboardFocus="true"], QPushButton#filterPill[keyboardFocus="true"] { border: 2px solid %10; padding: 0px 13px; }
+QPushButton[kind="pickerChip"][keyboardFocus="true"], QPushButton[kind="newChip"][keyboardFocus="true"] { border: 2px solid %10; padding: 0px 11px; }
+QPushButton[kind="suggestChip"][keyboardFocus="true"] { border: 2px solid %10; padding: 2px 8px; }
+QPushButton[kind="formChip"][keyboardFocus="true"] { border: 2px solid %10; padding: 4px 10px; }
+QPushButton#productionStrip[keyboardFocus="true"] { border: 2px solid %10; padding: 7px 11px; }
+QPushButton#importLink, QPushButton#foldToggle, QPushButton#changeItem, QPushButton#clearFilters {
+    border: 2px solid transparent; border-radius: 8px; padding: 2px 4px; outline: none; }
+QPushButton#expiryTile { border: 2px solid transparent; padding: 10px 12px; outline: none; }
+QPushButton#importLink[keyboardFocus="true"], QPushButton#foldToggle[keyboardFocus="true"], QPushButton#changeItem[keyboardFocus="true"],
+QPushButton#clearFilters[keyboardFocus="true"], QPushButton#expiryTile[keyboardFocus="true"] { border-color: %10; }
 QTableView#stockTable QHeaderView::section { background: %9; color: white; font-weight: bold; border: none;
     padding: 8px 10px; }
 )");

@@ -23,6 +23,7 @@
 #include "core/widgets/screen_page.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/tovra_toast.h"
+#include "core/widgets/ui_helpers.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -343,6 +344,8 @@ void ProfileScreen::updateSettingsCards()
         m_restaurantCard = new RestaurantAdvancedModeCard(m_data, *business);
         m_cardsColumn->addWidget(m_restaurantCard);
     }
+    // Made after the entries below them: Tab still follows the page down.
+    ui::tabInLayoutOrder(m_cardsColumn->parentWidget());
     for (SettingsCard *card : std::initializer_list<SettingsCard *>{m_vatCard, m_priceCard, m_stockCard}) {
         if (card) {
             card->setBusiness(*business);

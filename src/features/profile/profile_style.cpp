@@ -40,7 +40,10 @@ QPushButton[kind="profileEntry"]:hover, QPushButton#moduleCard:hover { border-co
 AppButton[kind="outline"] { background: white; border: 1.5px solid %1; border-radius: %10px; color: %3;
     font-size: 14px; font-weight: bold; }
 AppButton[kind="outline"]:disabled { background: white; color: %9; }
-QPushButton[kind="profileLink"] { background: transparent; border: none; color: %11; font-size: 13px; font-weight: bold; }
+AppButton[kind="outline"][keyboardFocus="true"] { border: 2px solid %5; }
+QPushButton[kind="profileLink"] { background: transparent; border: 2px solid transparent; border-radius: 8px; color: %11;
+    font-size: 13px; font-weight: bold; padding: 2px 4px; outline: none; }
+QPushButton[kind="profileLink"][keyboardFocus="true"] { border-color: %5; }
 QPushButton#resetButton { background: white; border: 1.5px solid %12; border-radius: %2px; color: %12;
     font-size: 14px; font-weight: bold; }
 QPushButton#signOutButton { background: %13; border: 1.5px solid %14; border-radius: %2px; color: %12;

@@ -28,7 +28,8 @@ QFrame[kind="cookNeed"] { background: %2; border: 1px solid %5; border-radius: 1
 QFrame[kind="cookNeedShort"] { background: %8; border: 1px solid %9; border-radius: 10px; }
 QFrame[kind="cookNeed"] QLabel, QFrame[kind="cookNeedShort"] QLabel { background: transparent; color: %3; font-size: 13px; }
 QFrame[kind="cookNeedShort"] QLabel#cookNeedAmount, QFrame[kind="cookNeedShort"] QLabel#cookNeedStock { color: %6; font-weight: 700; }
-QToolButton#menuAddButton { background: %7; color: white; border: none; border-radius: 28px; font-size: 28px; font-weight: 700; }
+QToolButton#menuAddButton { background: %7; color: white; border: 2px solid transparent; border-radius: 28px; font-size: 28px; font-weight: 700; outline: none; }
+QToolButton#menuAddButton[keyboardFocus="true"] { border-color: %4; }
 QToolButton#menuAddButton:hover { background: %4; }
 )");
     return scopedRules(QStringLiteral("restaurant"), rules.arg(css(slate), css(surface), css(text), css(brand),

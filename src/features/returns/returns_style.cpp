@@ -58,9 +58,9 @@ QLabel#cardTitle { color: %2; font-size: 16px; font-weight: 800; background: tra
 QLabel#cardLine { color: %1; font-size: 13px; background: transparent; }
 QLabel#cardPrice { color: %6; font-size: 15px; font-weight: 800; background: transparent; }
 QFrame#kindTile { background: white; border: 1px solid %3; border-radius: 12px; }
-QFrame#kindTile[keyboardFocus="true"] { border-color: %4; }
+QFrame#kindTile[keyboardFocus="true"] { border: 2px solid %4; }
 QFrame#kindTile[selected="true"] { background: %6; border-color: %6; }
-QFrame#kindTile[selected="true"][keyboardFocus="true"] { border-color: %4; }
+QFrame#kindTile[selected="true"][keyboardFocus="true"] { border: 2px solid %4; }
 QLabel#kindEmoji { font-size: 20px; background: transparent; }
 QLabel#kindLabel { color: %2; font-size: 11px; font-weight: 900; background: transparent; }
 QLabel#kindLabel[selected="true"], QLabel#kindEmoji[selected="true"] { color: white; }

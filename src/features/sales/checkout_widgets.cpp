@@ -227,15 +227,6 @@ QPushButton *flatButton(const QString &text, const QString &name, QWidget *paren
     return b;
 }
 
-void payAfterSearch(QWidget *search, const QList<QWidget *> &pay, QWidget *otherwise)
-{
-    QWidget *previous = otherwise && !search->isVisibleTo(search->window()) ? otherwise : search;
-    for (QWidget *next : pay) {
-        QWidget::setTabOrder(previous, next);
-        previous = next;
-    }
-}
-
 SegmentToggle *syncTabs(SegmentToggle *current, QWidget *holder, const QStringList &tabs, const QString &tab,
                         std::function<void(const QString &)> chosen)
 {

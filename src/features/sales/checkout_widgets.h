@@ -66,13 +66,6 @@ private:
 
 namespace checkoutui {
 QPushButton *flatButton(const QString &text, const QString &name, QWidget *parent = nullptr);
-// Tab goes from the till's item search straight to its pay buttons, in
-// order (Enter in the search puts the one match in the cart, then the sale
-// is paid); the other stops follow. Set while they show: the order does not
-// hold for hidden ones.
-// While the search is hidden (another tab) they follow `otherwise` when
-// given, so the tabs lead straight to the tiles.
-void payAfterSearch(QWidget *search, const QList<QWidget *> &pay, QWidget *otherwise = nullptr);
 // The catalogue's tab switch in `holder`: made again when the tabs changed
 // (each choice goes to `chosen`), else set to `tab`; shown with two tabs
 // or more. Returns the switch in use.

@@ -281,6 +281,7 @@ void CounterSaleScreen::build()
     auto *cartHead = new QHBoxLayout;
     cartHead->addWidget(ui::label(QStringLiteral("Cart"), QStringLiteral("cartTitle")), 1);
     auto *clearAll = flatButton(QStringLiteral("Clear all"), QStringLiteral("clearAllButton"));
+    m_clearAll = clearAll;
     connect(clearAll, &QPushButton::clicked, this, [this] {
         m_cart.clearLines();
         m_cartPanelOpen = false;
@@ -409,8 +410,6 @@ void CounterSaleScreen::rebuildCatalogue()
     const bool combosTab = tab == CounterSaleCart::tabCombos;
     const bool servicesTab = !productsTab && !combosTab && servicesOn;
     m_productBar->setVisible(productsTab);
-    if (m_checkout && !m_checkout->isHidden())
-        checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payPos, m_payTransfer, m_payCredit}, m_locationButton);
 
     // Category chips, made again only when they show something else.
     const QStringList categories = CounterSaleCart::categories(stocked);
@@ -538,6 +537,7 @@ void CounterSaleScreen::rebuildCatalogue()
     }
     scroll->setValue(scrolled);
     m_emptyLabel->setVisible(!m_emptyLabel->text().isEmpty());
+    relinkTabs();
 }
 
 void CounterSaleScreen::rebuildCart()
@@ -558,6 +558,7 @@ void CounterSaleScreen::rebuildCart()
         empty->setAlignment(Qt::AlignCenter);
         m_cartLines->addWidget(empty);
         m_cartLines->addStretch(1);
+        relinkTabs();
         return;
     }
     const bool mayOverride =
@@ -605,17 +606,34 @@ void CounterSaleScreen::rebuildCart()
         m_cartLines->addWidget(card);
     }
     m_cartLines->addStretch(1);
+    relinkTabs();
+}
+
+void CounterSaleScreen::relinkTabs()
+{
+    // Widgets join the window's Tab chain as they are made, so chips, tiles
+    // and cart lines made after the checkout would come after it.
+    QWidget *after = m_cartButton;
+    if (m_tabs)
+        after = ui::tabAfter(after, m_tabs);
+    after = ui::tabAfter(after, m_productBar);
+    after = ui::tabAfter(after, m_serviceSearch);
+    for (QWidget *tile : m_grid->tiles())
+        if (tile)
+            after = ui::tabAfter(after, tile);
+    after = ui::tabAfter(after, m_clearAll);
+    if (QWidget *lines = m_cartLines->parentWidget())
+        after = ui::tabAfter(after, lines);
+    for (QWidget *next : std::initializer_list<QWidget *>{m_countButton, m_discountButton, m_customerButton,
+                                                          m_locationButton, m_splitButton, m_payCash, m_payPos,
+                                                          m_payTransfer, m_payCredit})
+        after = ui::tabAfter(after, next);
 }
 
 void CounterSaleScreen::rebuildCheckout()
 {
     const auto &business = m_data.businessProvider();
-    const bool wasHidden = m_checkout->isHidden();
     m_checkout->setVisible(!m_cart.isEmpty());
-    if (wasHidden && !m_checkout->isHidden()) {
-        // Tab goes from the search to the pay buttons, before the tiles.
-        checkoutui::payAfterSearch(m_searchField, {m_payCash, m_payPos, m_payTransfer, m_payCredit}, m_locationButton);
-    }
     m_countButton->setText(CounterSaleCart::countText(m_cart.count()) + QStringLiteral(" ›"));
     m_totalLabel->setText(formatNaira(m_cart.total(business)));
     const QString figures = m_cart.figuresLine(business);
@@ -980,8 +998,6 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
 
 void CounterSaleScreen::recorded(const Sale &sale)
 {
-    if (const auto &business = m_data.businessProvider())
-        ReceiptOfferBar::show(this, m_data.store(), *business, sale);
     m_cart.resetAfterSale();
     m_cartPanelOpen = false;
     // The catalogue's tiles show the new stock once the refreshed lists
@@ -993,6 +1009,9 @@ void CounterSaleScreen::recorded(const Sale &sale)
     rebuildCart();
     rebuildCheckout();
     m_searchField->setFocus();
+    // Shown once the keys are back in the search: Tab goes on to its buttons.
+    if (const auto &business = m_data.businessProvider())
+        ReceiptOfferBar::show(this, m_data.store(), *business, sale);
 }
 
 void CounterSaleScreen::signOut()

@@ -59,6 +59,9 @@ private:
     void rebuildCatalogue();
     void rebuildCart();
     void rebuildCheckout();
+    // Tab follows the screen: the catalogue's tabs, search, chips and
+    // tiles, the cart's lines, the checkout's options, then the pay buttons.
+    void relinkTabs();
     bool wide() const;
     // The products with their stock at the place the counter sells from
     // (CheckoutMath::resolveSaleLocation): the grid's, the barcode's.
@@ -138,6 +141,7 @@ private:
     QFrame *m_divider = nullptr;
     QFrame *m_cartPanel = nullptr;
     QVBoxLayout *m_cartLines = nullptr;
+    QPushButton *m_clearAll = nullptr;
     // Checkout.
     QFrame *m_checkout = nullptr;
     QPushButton *m_countButton = nullptr;

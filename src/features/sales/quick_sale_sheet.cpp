@@ -677,7 +677,7 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
                 finish(false);
             }
             if (beneath)
-                TovraToast::show(beneath, *withdrawn, ToastType::Error);
+                TovraToast::showUntilRead(beneath, *withdrawn, ToastType::Error);
             co_return;
         }
         if (!self) {

@@ -16,6 +16,7 @@
 #include "core/widgets/tovra_toast.h"
 
 #include <cmath>
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -256,6 +257,15 @@ ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, AppDatabase &store, const 
     bar->QFrame::show();
     bar->raise();
     bar->m_timer->start(s_displayTime);
+    // One Tab from where the keys are (the till's search) reaches its
+    // buttons, before the rest of the page.
+    if (QWidget *focused = window->focusWidget(); focused && !bar->isAncestorOf(focused)) {
+        QWidget *after = focused;
+        for (QPushButton *button : bar->findChildren<QPushButton *>()) {
+            QWidget::setTabOrder(after, button);
+            after = button;
+        }
+    }
     return bar;
 }
 
@@ -271,6 +281,14 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, AppDatabase &store, const Busi
         deleteLater();
     });
     window->installEventFilter(this);
+    // It stays while the keys are on one of its buttons, and goes its time
+    // after they leave.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now && isAncestorOf(now))
+            m_timer->stop();
+        else if (old && isAncestorOf(old) && isVisible())
+            m_timer->start(s_displayTime);
+    });
 
     auto shared = std::make_shared<std::pair<Business, Sale>>(business, sale);
     auto *row = new QHBoxLayout(this);

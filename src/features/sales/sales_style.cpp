@@ -30,7 +30,8 @@ QLabel#sumSub { color: %3; font-size: 12px; }
 QLabel#proformaTotal { color: %4; font-size: 20px; font-weight: 900; }
 QLabel#proformaCustomer { color: %4; font-weight: bold; font-size: 14px; }
 QFrame#dayBand { background: %8; }
-QToolButton#dayChip { background: %9; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: bold; }
+QToolButton#dayChip { background: %9; color: white; border: 2px solid transparent; border-radius: 16px; padding: 4px 12px; font-weight: bold; outline: none; }
+QToolButton#dayChip[keyboardFocus="true"] { border-color: white; }
 QFrame#takings { background: %10; border: none; border-bottom-left-radius: %2px; border-bottom-right-radius: %2px; }
 QLabel#takingsLabel { color: %7; font-size: 13px; }
 QLabel#takingsLabel[emphasis="true"], QLabel#takingsAmount[emphasis="true"] { font-size: 16px; font-weight: 900; }
@@ -114,6 +115,9 @@ AppButton#payCreditButton[keyboardFocus="true"] { border-color: %8; }
 QFrame#receiptOffer { background: %10; border-radius: 12px; }
 QLabel#receiptOfferGlyph, QLabel#receiptOfferText { color: white; font-weight: bold; font-size: 14px; background: transparent; }
 QFrame#receiptOffer QPushButton { color: white; background: %14; border: none; border-radius: 8px; padding: 6px 10px; font-weight: bold; }
+QFrame#receiptOffer QPushButton#receiptPrint, QFrame#receiptOffer QPushButton#receiptInvoice, QFrame#receiptOffer QPushButton#receiptShare { border: 2px solid transparent; padding: 4px 8px; outline: none; }
+QFrame#receiptOffer QPushButton#receiptPrint[keyboardFocus="true"], QFrame#receiptOffer QPushButton#receiptInvoice[keyboardFocus="true"],
+QFrame#receiptOffer QPushButton#receiptShare[keyboardFocus="true"] { border-color: white; }
 AppButton#payCashButton:disabled, AppButton#payPosButton:disabled, AppButton#payTransferButton:disabled, AppButton#payCreditButton:disabled { background: %13; }
 )");
     return sheet.arg(css(surface), css(brand), css(accent), css(error), css(border), css(ghostText), css(brandTint),

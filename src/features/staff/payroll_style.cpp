@@ -51,10 +51,20 @@ QPushButton[programChip="true"] { background: white; color: %4; border: 1px soli
 QPushButton[programChip="true"][chosen="true"] { background: %10; color: white; border: none; }
 QPushButton#markPresent:disabled { color: %5; }
 QLabel#statusChip { border-radius: 9px; padding: 2px 10px; font-size: 12px; font-weight: 700; }
+QToolButton#removeComponent, QToolButton#sharePayslip, QPushButton#moreDetails, QPushButton[kind="addComponent"] {
+    border: 2px solid transparent; border-radius: 8px; outline: none; }
+QPushButton#moreDetails, QPushButton[kind="addComponent"] { padding: 2px; }
+QPushButton#printAllButton, QPushButton#dateBox, QPushButton#employeePhoto, QPushButton[programChip="true"] { outline: none; }
+QToolButton#removeComponent[keyboardFocus="true"], QToolButton#sharePayslip[keyboardFocus="true"],
+QPushButton#moreDetails[keyboardFocus="true"], QPushButton[kind="addComponent"][keyboardFocus="true"] { border-color: %11; }
+QPushButton#printAllButton[keyboardFocus="true"] { border: 2px solid white; padding: 5px 11px; }
+QPushButton#dateBox[keyboardFocus="true"] { border: 2px solid %11; padding: 9px 13px; }
+QPushButton#employeePhoto[keyboardFocus="true"] { border: 2px solid %11; }
+QPushButton[programChip="true"][keyboardFocus="true"] { border: 2px solid %11; padding: 4px 11px; }
 )");
     sheet = sheet.arg(css(text), css(slate), css(panel), css(ghostText), css(success), css(error), css(border),
                       css(amber), css(pendingFill));
-    sheet = sheet.arg(css(brand));
+    sheet = sheet.arg(css(brand), css(accent));
     // A student's status: its colour on the same colour at 12 %.
     const auto chip = [](const char *kind, QRgb colour) {
         return QStringLiteral("QLabel#statusChip[kind=\"%1\"] { color: %2; background: rgba(%3, %4, %5, 31); }\n")

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 #include <exception>
 
@@ -220,6 +221,19 @@ void AppWindow::fitLeastSizeToFrame()
     setMinimumSize(windowfit::leastFitting(QSize(leastWidth, leastHeight), availableAreaOf(*this), frame));
 }
 
+void AppWindow::fitRestoredToArea()
+{
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    const QRect available = availableAreaOf(*this);
+    const QMargins frame = windowfit::frameToFit(frameOf(*this), true);
+    m_fittedFrame = frame;
+    setMinimumSize(windowfit::leastFitting(QSize(leastWidth, leastHeight), available, frame));
+    const QRect fits = windowfit::insideFitted(geometry(), available, frame);
+    if (fits != geometry())
+        setGeometry(fits);
+}
+
 bool AppWindow::event(QEvent *event)
 {
     const bool answered = QMainWindow::event(event);
@@ -227,9 +241,26 @@ bool AppWindow::event(QEvent *event)
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::WindowStateChange:
         fitLeastSizeToFrame();
+        if (m_restoring && event->type() != QEvent::Show) {
+            m_restoring = false;
+            fitRestoredToArea();
+        }
         break;
+    case QEvent::WindowStateChange: {
+        fitLeastSizeToFrame();
+        // Back from maximised: the size the window manager restores may be
+        // one the window never had (as large as the screen, its title bar
+        // above the top); it is put back on the free area at once, and
+        // again when the manager's own move or resize arrives.
+        const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+        const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+        if ((before & large) && !(windowState() & (large | Qt::WindowMinimized))) {
+            m_restoring = true;
+            QTimer::singleShot(0, this, [this] { fitRestoredToArea(); });
+        }
+        break;
+    }
     default:
         break;
     }

@@ -49,6 +49,10 @@ private:
     // The least size again, from the frame the window manager drew once
     // the window is shown.
     void fitLeastSizeToFrame();
+    // The window and its frame put back on the screen's free area: on
+    // leaving the maximised state, where the window manager restores a
+    // normal size it never saw the window at.
+    void fitRestoredToArea();
 
     AppDatabase &m_store;
     QString m_startError;
@@ -58,6 +62,7 @@ private:
     bool m_syncHeld = false;   // the window's own start of the sync, while signed in
     Router *m_router = nullptr;
     QMargins m_fittedFrame; // the frame the least size was last fitted to
+    bool m_restoring = false; // left maximised: the next move or resize is fitted too
 };
 
 // The application object's names and look, as main() sets them, and how

@@ -39,4 +39,9 @@ QSize leastFitting(const QSize &least, const QRect &available, const QMargins &f
     return least.boundedTo(inside.expandedTo(QSize(0, 0)));
 }
 
+QRect insideFitted(const QRect &inner, const QRect &available, const QMargins &frame)
+{
+    return fitted(inner.marginsAdded(frame), available).marginsRemoved(frame);
+}
+
 } // namespace windowfit

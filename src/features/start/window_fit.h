@@ -29,4 +29,9 @@ QMargins frameAllowance();
 // never forced past the area.
 QSize leastFitting(const QSize &least, const QRect &available, const QMargins &frame = {});
 
+// The inside of a window at `inner` whose `frame` must lie on `available`:
+// the window and its frame together fitted() to the area (a window left as
+// large as the area puts its title bar above the screen's top).
+QRect insideFitted(const QRect &inner, const QRect &available, const QMargins &frame);
+
 } // namespace windowfit

@@ -233,6 +233,51 @@ private slots:
         QVERIFY(!near(edge(), QColor::fromRgba(theme::accent)));
     }
 
+    // A window over it (a file dialog) takes the keys away and gives them
+    // back: the button the keyboard had reached keeps its ring; one the
+    // mouse had clicked comes back without one.
+    void theRingStaysAcrossAnotherWindow_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("reached by Tab") << true;
+        QTest::newRow("clicked") << false;
+    }
+    void theRingStaysAcrossAnotherWindow()
+    {
+        QFETCH(bool, byKeyboard);
+        QWidget page;
+        auto *field = new QLineEdit(&page);
+        auto *button = new AppButton(QStringLiteral("Choose file"), AppButtonVariant::primary, &page);
+        auto *column = new QVBoxLayout(&page);
+        column->addWidget(field);
+        column->addWidget(button);
+        page.resize(400, 140);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        field->setFocus();
+        if (byKeyboard) {
+            QTest::keyClick(field, Qt::Key_Tab);
+        } else {
+            button->setFocusPolicy(Qt::StrongFocus);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCOMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(button->property("keyboardFocus").toBool(), byKeyboard);
+        {
+            QWidget dialog;
+            dialog.resize(200, 100);
+            dialog.show();
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QVERIFY(!button->hasFocus());
+        }
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(button->property("keyboardFocus").toBool(), byKeyboard);
+    }
+
     void loadingKeepsTheCallersEnabled()
     {
         AppButton button(QStringLiteral("Save"));
@@ -942,11 +987,22 @@ private slots:
             QCOMPARE(actions.first().at(1).toString(), action);
             QCOMPARE(taps.size(), 0);
         }
-        // Past the last action Tab leaves the list; back on it, it starts on the card.
+        // Past the last action Tab leaves the list; Shift+Tab back on it
+        // comes to the card's last action, then goes back through them to
+        // the card.
         for (int press = 0; press < 3 && QApplication::focusWidget() == list; ++press)
             QTest::keyClick(list, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), after);
         QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), list);
+        const QList<CardAction> cardActions = list->cardDelegate()->contentOf(list->currentIndex()).actions;
+        QVERIFY(!cardActions.isEmpty());
+        QCOMPARE(list->keyAction(), cardActions.last().name);
+        for (qsizetype back = cardActions.size() - 1; back > 0; --back) {
+            QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(list->keyAction(), cardActions.at(back - 1).name);
+        }
+        QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), list);
         QCOMPARE(list->keyAction(), QString());
         // A card without a void: Delete does nothing.

@@ -170,6 +170,43 @@ private slots:
         QCOMPARE(shown.at(1).at(0).toString(), QStringLiteral("Saved"));
     }
 
+    // A refusal that must be read stays past its time, over what was raised
+    // meanwhile, until the user clicks or presses a key; then the next one
+    // comes up.
+    void aToastToBeReadStaysUntilTheUserActs_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("a key") << true;
+        QTest::newRow("a click") << false;
+    }
+    void aToastToBeReadStaysUntilTheUserActs()
+    {
+        QFETCH(bool, byKey);
+        ToastHost::setDisplayTime(100ms);
+        QWidget window;
+        window.resize(1024, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString refusal =
+            QStringLiteral("This table was already checked out on another computer, so nothing was charged here.");
+        TovraToast::showUntilRead(&window, refusal, ToastType::Error);
+        ToastHost *host = hostOf(&window);
+        QCOMPARE(host->currentMessage(), refusal);
+        TovraToast::show(&window, QStringLiteral("Saved"), ToastType::Success);
+        QTRY_VERIFY(host->waitsToBeRead());
+        // Its time is up, and still nothing takes its place.
+        QCoreApplication::processEvents();
+        QCOMPARE(host->currentMessage(), refusal);
+        QVERIFY(host->isVisible());
+        QCOMPARE(host->waiting(), 1);
+        if (byKey)
+            QTest::keyClick(&window, Qt::Key_Escape);
+        else
+            QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_COMPARE(host->currentMessage(), QStringLiteral("Saved"));
+        QTRY_VERIFY(host->isHidden());
+    }
+
     void oneHostPerWindowOutlivesTheScreen()
     {
         ToastHost::setDisplayTime(400ms);

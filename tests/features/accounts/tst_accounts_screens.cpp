@@ -17,6 +17,7 @@
 #include "shared/models/finance.h"
 #include "support/record_rows.h"
 #include "support/sale_rows.h"
+#include "support/key_ring.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 
@@ -192,6 +193,42 @@ private Q_SLOTS:
     void initTestCase() { theme::apply(*qApp); }
     void init() { fixClock(at(kScreensNow)); }
     void cleanup() { setClockForTesting(nullptr); }
+
+    // From the keyboard the sheet opens on its first category chip; Tab goes
+    // down it (the chips, "+ New category", then Cancel), each stop with the
+    // keyboard's ring and none with the style's square box.
+    void theExpenseSheetOpensOnItsFirstChip()
+    {
+        Books s;
+        ExpenseManagementScreen screen(s.args());
+        showAt(screen);
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QWidget *add = shown(&screen, QStringLiteral("addExpenseButton"));
+        QVERIFY(add);
+        add->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(add, Qt::Key_Return);
+        QPointer<BottomSheet> sheet;
+        QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
+        QWidget *first = nullptr;
+        for (QWidget *chip : sheet->findChildren<QWidget *>())
+            if (chip->objectName().startsWith(QLatin1String("headChip_")) && chip->isVisible() &&
+                (!first || chip->y() < first->y() || (chip->y() == first->y() && chip->x() < first->x())))
+                first = chip;
+        QVERIFY(first);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QStringList names;
+        const QList<QWidget *> stops = keyring::tabRound(40);
+        for (QWidget *stop : stops)
+            names << stop->objectName();
+        const QString order = names.join(QStringLiteral(", "));
+        QVERIFY2(names.last() == first->objectName(), qPrintable(order));
+        QVERIFY2(names.indexOf(QStringLiteral("newHeadChip")) == names.size() - 3, qPrintable(order));
+        QVERIFY2(names.indexOf(QStringLiteral("expenseCancel")) == names.size() - 2, qPrintable(order));
+        const QStringList faults = keyring::faults(stops);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        sheet->finish(false);
+    }
 
     // Record an expense through the sheet, find it in the list, void it.
     void recordFindAndVoidAnExpense()

@@ -153,11 +153,14 @@ private slots:
         Setup s;
         s.f.db->upsertCustomer(salerows::customer(s.f.bizId, salerows::kCustomer, 12500));
         sheettest::Window w;
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
         std::optional<std::optional<Customer>> answer;
         bool done = false;
         keep(pickCustomer(&w.window, *s.data), &answer, &done);
         QVERIFY(w.window.findChild<QPushButton *>("skipButton"));
-        QVERIFY(!w.window.findChild<QLineEdit *>("customerSearch")->hasFocus());
+        // The keys open in the search.
+        QTRY_COMPARE(QApplication::focusWidget(), w.window.findChild<QLineEdit *>("customerSearch"));
         QTRY_COMPARE(w.window.findChildren<RowTile *>().size(), 1);
         w.shoot(QStringLiteral("customer_picker_sheet"));
         QTest::mouseClick(w.window.findChildren<RowTile *>()[0], Qt::LeftButton);

@@ -305,15 +305,18 @@ private slots:
         QCOMPARE(rules.showsCreditNote(), !typed[3].isEmpty() && typed[3] != "0");
     }
 
+    // The sheet opens with the keys in its first amount, Cash.
     void splitSheetRun()
     {
         sheettest::Window w;
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
         std::optional<std::optional<QList<SalePayment>>> answer;
         bool done = false;
         keep(splitPayment(&w.window, 10750), &answer, &done);
         auto *cash = w.window.findChild<QLineEdit *>("split_cash");
         auto *credit = w.window.findChild<QLineEdit *>("split_credit");
-        QVERIFY(!cash->hasFocus());
+        QTRY_COMPARE(QApplication::focusWidget(), cash);
         QVERIFY(cash->text().isEmpty());
         QTest::keyClicks(cash, "6000");
         QTest::keyClicks(credit, "4750");

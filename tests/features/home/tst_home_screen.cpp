@@ -951,6 +951,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!picker->isVisible());
         // Closed, the picker gives the keys back to the bar.
         QTRY_COMPARE(QApplication::focusWidget(), bar);
+
+        // It opens on the current choice; a place chosen from the keyboard
+        // gives the keys back to the bar too, with its ring.
+        QTRY_COMPARE(runningActions(), 0);
+        QTest::keyClick(bar, Qt::Key_Return);
+        const auto openPicker = [&window]() -> BottomSheet * {
+            for (BottomSheet *sheet : window.findChildren<BottomSheet *>(QStringLiteral("switcherPicker")))
+                if (sheet->isOpen())
+                    return sheet;
+            return nullptr;
+        };
+        QTRY_VERIFY((picker = openPicker()) && picker->isVisible());
+        QTRY_VERIFY(QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("All Locations"));
+        QVERIFY(QApplication::focusWidget()->property("selected").toBool());
+        while (QApplication::focusWidget()->accessibleName() != u"Yaba") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(picker->isAncestorOf(QApplication::focusWidget()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!picker->isVisible());
+        QTRY_COMPARE(s.data->activeLocationProvider().value(), std::optional<QString>(QStringLiteral("Yaba")));
+        QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY(!screen->building());
+        // The bar may be made anew with the page.
+        const auto shownBar = [screen]() -> QWidget * {
+            for (LocationSwitcherBar *b : screen->findChildren<LocationSwitcherBar *>())
+                if (b->isVisible())
+                    return b;
+            return nullptr;
+        };
+        QTRY_VERIFY2(shownBar() && QApplication::focusWidget() == shownBar(),
+                     qPrintable(keyring::nameOf(QApplication::focusWidget())));
+        QTRY_VERIFY(QApplication::focusWidget()->property("keyboardFocus").toBool());
     }
 
     // "💰 Sell" and "Record Sale" reach the till by the modules; the bell

@@ -921,6 +921,11 @@ private slots:
             QTest::keyClick(table, Qt::Key_Up);
             QCOMPARE(table->currentIndex(), table->model()->index(0, 1));
             QVERIFY2(table->grab().toImage() != clicked, "the cell the keys moved to is not marked");
+            QVERIFY(table->property("keyboardFocus").toBool());
+            // A click takes the mark back again.
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).center());
+            QTRY_VERIFY(!table->property("keyboardFocus").toBool());
+            QVERIFY2(table->grab().toImage() == clicked, "the clicked cell is still marked");
         }
         shots::take(*view, QStringLiteral("no_ring_") + road);
         QVERIFY2(ringed(view.get()).isEmpty(), qPrintable(ringed(view.get()).join(QStringLiteral(", "))));

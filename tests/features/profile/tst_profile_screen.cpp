@@ -28,6 +28,7 @@
 #include "core/storage/background.h"
 #include "core/storage/sale_recording.h"
 #include "core/storage/transaction.h"
+#include "support/key_ring.h"
 #include "support/sale_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
@@ -192,6 +193,51 @@ private Q_SLOTS:
         QTRY_VERIFY(child<QWidget>(&screen, QStringLiteral("locationsEntry"))->isVisibleTo(&screen));
         QVERIFY(child<QWidget>(&screen, QStringLiteral("removeModuleLink"))->isVisibleTo(&screen));
         QVERIFY(child<QWidget>(&screen, QStringLiteral("moduleDot"))->isVisibleTo(&screen));
+    }
+
+    // Tab goes down the page as it shows: the sync and printer cards, the
+    // address and module links, the VAT, custom price and stock form
+    // cards, then Change PIN and the entries; every stop shows the
+    // keyboard's ring and none the style's square box.
+    void tabFollowsThePageDown()
+    {
+        ProfileWorld w;
+        Business business = w.business();
+        business.modules = {QStringLiteral("inventory"), QStringLiteral("warehouse")};
+        w.f.db->saveBusiness(business);
+        w.data().refreshAll();
+        ProfileScreen screen(w.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QTRY_VERIFY(child<QWidget>(&screen, QStringLiteral("removeModuleLink"))->isVisible());
+        auto *content = child<QWidget>(&screen, QStringLiteral("profileContent"));
+        QWidget *address = child<QWidget>(&screen, QStringLiteral("addressLink"));
+        address->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), address);
+        QList<QWidget *> stops{address};
+        for (QWidget *stop : keyring::tabRound(60))
+            if (content->isAncestorOf(stop) && stop != address)
+                stops << stop;
+        const auto place = [&](const auto *card) {
+            for (qsizetype i = 0; i < stops.size(); ++i)
+                if (card->isAncestorOf(stops.at(i)))
+                    return i;
+            return qsizetype(-1);
+        };
+        QStringList names;
+        for (QWidget *stop : stops)
+            names << keyring::nameOf(stop);
+        const QString order = names.join(QStringLiteral(", "));
+        const qsizetype vat = place(screen.findChild<VatSettingsCard *>());
+        const qsizetype price = place(screen.findChild<PriceOverrideSettingsCard *>());
+        const qsizetype form = place(screen.findChild<StockFieldSettingsCard *>());
+        const qsizetype pin = stops.indexOf(child<QWidget>(&screen, QStringLiteral("changePinEntry")));
+        const qsizetype remove = stops.indexOf(child<QWidget>(&screen, QStringLiteral("removeModuleLink")));
+        QVERIFY2(remove > 0 && vat > remove && price > vat && form > price && pin > form, qPrintable(order));
+        const QStringList faults = keyring::faults(stops);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     // Opened over another screen (from the Menu tab, or over the till) the

@@ -27,6 +27,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/tovra_toast.h"
 #include "support/focus_frame.h"
+#include "support/key_ring.h"
 #include "support/screen_shots.h"
 #include "support/till_fixture.h"
 #include "support/wheel.h"
@@ -48,6 +49,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -1048,25 +1050,121 @@ private Q_SLOTS:
         QVERIFY(customerOwed(till.f, kCustomer) > 0);
     }
 
-    // Once the cart has a line, Tab goes from the search to the pay
-    // buttons, in order, before the tiles.
-    void tabGoesFromTheSearchToThePayButtons()
+    // Tab follows the screen: the search, its scan button, the category
+    // chips, the tiles, the cart ("Clear all", each line's − and +), the
+    // checkout's options, Split, then the pay buttons in order; once the
+    // discount sheet closes, Cash is four presses on (customer, selling
+    // place, split). At both window sizes, with the cart's lines made after
+    // the checkout.
+    void tabFollowsTheScreen_data()
     {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void tabFollowsTheScreen()
+    {
+        QFETCH(QSize, size);
         Till till;
         CounterSaleScreen screen(till.args());
-        screen.resize(1280, 800);
+        screen.resize(size);
         screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
         tap(&screen, QStringLiteral("tile_") + kRice);
-        QTRY_COMPARE(screen.cart().count(), 1);
+        tap(&screen, QStringLiteral("tile_") + kSoap);
+        QTRY_COMPARE(screen.cart().count(), 2);
+        QTRY_VERIFY(visibleChild(screen, QStringLiteral("linePlus")));
         auto *search = screen.findChild<QLineEdit *>(QStringLiteral("productSearch"));
-        search->setFocus();
+        search->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), search);
-        for (const char *name : {"payCashButton", "payPosButton", "payTransferButton", "payCreditButton"}) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), screen.findChild<QWidget *>(QLatin1String(name)));
+        QStringList names{search->objectName()};
+        for (QWidget *stop : keyring::tabRound(60))
+            if (screen.isAncestorOf(stop) && stop != search)
+                names << stop->objectName();
+        const QString order = names.join(QStringLiteral(", "));
+        const auto first = [&](const QString &prefix) {
+            for (qsizetype i = 0; i < names.size(); ++i)
+                if (names.at(i).startsWith(prefix))
+                    return i;
+            return qsizetype(-1);
+        };
+        const auto last = [&](const QString &prefix) {
+            for (qsizetype i = names.size() - 1; i >= 0; --i)
+                if (names.at(i).startsWith(prefix))
+                    return i;
+            return qsizetype(-1);
+        };
+        const QStringList wanted{QStringLiteral("productSearch"), QStringLiteral("scanButton"), QStringLiteral("chip_"),
+                                 QStringLiteral("tile_"), QStringLiteral("clearAllButton"), QStringLiteral("line"),
+                                 QStringLiteral("discountButton"),
+                                 QStringLiteral("customerButton"), QStringLiteral("splitButton"),
+                                 QStringLiteral("payCashButton"), QStringLiteral("payPosButton"),
+                                 QStringLiteral("payTransferButton"), QStringLiteral("payCreditButton")};
+        QVERIFY2(names.count(QStringLiteral("lineMinus")) == 2 && names.count(QStringLiteral("linePlus")) == 2, qPrintable(order));
+        for (qsizetype i = 0; i < wanted.size(); ++i) {
+            QVERIFY2(first(wanted.at(i)) >= 0, qPrintable(wanted.at(i) + QStringLiteral(" missing: ") + order));
+            if (i > 0)
+                QVERIFY2(last(wanted.at(i - 1)) < first(wanted.at(i)),
+                         qPrintable(wanted.at(i - 1) + QStringLiteral(" before ") + wanted.at(i) + QStringLiteral(": ") + order));
         }
+
+        // A discount, then on to Cash.
+        QWidget *discount = screen.findChild<QWidget *>(QStringLiteral("discountButton"));
+        discount->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(discount, Qt::Key_Return);
+        BottomSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = screen.findChild<BottomSheet *>()) && sheet->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), discount);
+        int presses = 0;
+        while (QApplication::focusWidget()->objectName() != u"payCashButton" && presses < 30) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ++presses;
+        }
+        QVERIFY2(presses <= 4, qPrintable(QString::number(presses)));
+    }
+
+    // Paid from the keyboard, the keys are back in the search, and one Tab
+    // reaches the sale bar's 🖨, the next its Receipt, each ringed; the bar
+    // stays while the keys are on it, and goes its time after they leave.
+    void theSaleBarIsReachedByTheKeys()
+    {
+        const std::chrono::milliseconds displayTime = ReceiptOfferBar::displayTime();
+        ReceiptOfferBar::setDisplayTime(std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([displayTime] { ReceiptOfferBar::setDisplayTime(displayTime); });
+        Till till;
+        CounterSaleScreen screen(till.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("productSearch"));
+        QTest::keyClicks(search, QStringLiteral("2012345678903"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(screen.cart().count(), 1);
+        QWidget *cash = screen.findChild<QWidget *>(QStringLiteral("payCashButton"));
+        cash->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cash, Qt::Key_Return);
+        QTRY_COMPARE(runningActions(), 0);
+        QPointer<ReceiptOfferBar> bar = ReceiptOfferBar::current(screen.window());
+        QVERIFY(bar);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QTest::keyClick(search, Qt::Key_Tab);
+        QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(bar->findChild<QWidget *>(QStringLiteral("receiptPrint"))));
+        QVERIFY(keyring::shown(QApplication::focusWidget()));
+        QVERIFY(!focusframe::drawnInside(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *receipt = bar->findChild<QWidget *>(QStringLiteral("receiptShare"));
+        QCOMPARE(QApplication::focusWidget(), receipt);
+        QVERIFY(keyring::shown(receipt));
+        shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_bar_by_keys"));
+        // Held by the keys: its clock does not run while they are on it.
+        auto *clock = bar->findChild<QTimer *>();
+        QVERIFY(clock && !clock->isActive());
+        QTest::keyClick(receipt, Qt::Key_Tab);
+        QVERIFY(clock->isActive());
+        QTRY_VERIFY(!bar);
     }
 
     // A scanner types the code and Enter: the item goes in once and the

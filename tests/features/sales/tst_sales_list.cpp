@@ -260,6 +260,50 @@ private Q_SLOTS:
         shots::save(screen, QStringLiteral("sales_1024x700"));
     }
 
+    // Tab goes from a card to its actions (print, receipt, ...) and on;
+    // Shift+Tab from what follows comes back through the same actions, last
+    // first, to the card, and Enter on one runs it.
+    void shiftTabReachesTheCardsActions()
+    {
+        Setup s;
+        seedSales(s);
+        SalesScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QTRY_VERIFY(!screen.reading());
+        CardList *list = cards(&screen);
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->currentIndex().isValid());
+        QStringList actions;
+        for (const CardAction &action : list->cardDelegate()->contentOf(list->currentIndex()).actions)
+            actions << action.name;
+        QVERIFY2(actions.size() >= 2 && actions.contains(QStringLiteral("print")) && actions.contains(QStringLiteral("receipt")),
+                 qPrintable(actions.join(QLatin1Char(','))));
+        QStringList forward;
+        for (int press = 0; press < actions.size(); ++press) {
+            QTest::keyClick(list, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), list);
+            forward << list->keyAction();
+        }
+        QCOMPARE(forward, actions);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QWidget *after = QApplication::focusWidget();
+        QVERIFY(after && after != list);
+        QStringList backward;
+        for (int press = 0; press < actions.size(); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), list);
+            QVERIFY(list->property("keyboardFocus").toBool());
+            backward.prepend(list->keyAction());
+        }
+        QCOMPARE(backward, actions);
+        QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->keyAction(), QString());
+    }
+
     // A read that fails shows why and "Try again", never "No sales yet"; the
     // retry reads again.
     void aFailedReadShowsTheFailedState()

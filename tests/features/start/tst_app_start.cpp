@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -233,6 +234,64 @@ private Q_SLOTS:
                                                                .arg(outer.width())
                                                                .arg(outer.height())));
         }
+    }
+
+    // Back from maximised, the window and its frame lie on the free area:
+    // a restored size as large as the screen (the inside 1024x700 at 0,0
+    // under a title bar of 19) is shrunk and moved so the title bar shows.
+    void theRestoredWindowFitsWithItsFrame_data()
+    {
+        QTest::addColumn<QRect>("inner");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("fitted");
+        const QRect small(0, 0, 1024, 700);
+        QTest::newRow("as large as the screen, a title bar of 19 and borders of 1")
+            << QRect(0, 0, 1024, 700) << small << QMargins(1, 20, 1, 1) << QRect(1, 20, 1022, 679);
+        QTest::newRow("the right size, the title bar above the top")
+            << QRect(0, 0, 1000, 600) << small << QMargins(0, 19, 0, 0) << QRect(0, 19, 1000, 600);
+        QTest::newRow("fits: left alone") << QRect(100, 80, 1024, 600) << QRect(0, 0, 1920, 1040)
+                                          << QMargins(4, 28, 4, 4) << QRect(100, 80, 1024, 600);
+        QTest::newRow("a panel on top") << QRect(0, 0, 1024, 700) << QRect(0, 28, 1024, 672)
+                                        << QMargins(0, 19, 0, 0) << QRect(0, 47, 1024, 653);
+    }
+    void theRestoredWindowFitsWithItsFrame()
+    {
+        QFETCH(QRect, inner);
+        QFETCH(QRect, available);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, fitted);
+        const QRect got = windowfit::insideFitted(inner, available, frame);
+        QCOMPARE(got, fitted);
+        QVERIFY(available.contains(got.marginsAdded(frame)));
+    }
+
+    // The window itself: left maximised for a size the window manager made
+    // as large as the screen, it comes back wholly on the free area, its
+    // frame included.
+    void theWindowLeftMaximisedComesBackOnTheScreen()
+    {
+        StoreFixture f;
+        const auto window = startApplication(*f.db);
+        QTRY_VERIFY(window->isVisible() && window->isMaximized());
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QRect available = window->screen()->availableGeometry();
+        window->showNormal();
+        // What the manager restores.
+        window->setGeometry(available);
+        const auto place = [&] {
+            const QRect outer = window->frameGeometry();
+            return QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                .arg(outer.x())
+                .arg(outer.y())
+                .arg(outer.width())
+                .arg(outer.height())
+                .arg(available.width())
+                .arg(available.height());
+        };
+        QVERIFY2(window->frameGeometry() != window->geometry(), "the platform draws no frame");
+        QTRY_VERIFY2(available.contains(window->frameGeometry()), qPrintable(place()));
+        QVERIFY(!window->isMaximized());
     }
 
     void aStoreThatCannotOpenShowsWhy()
