@@ -575,9 +575,6 @@ public:
         QString batchId;
         std::optional<double> costPrice;
         int taken = 0;
-        // The service holds the batch; false for one made here and still
-        // waiting for its first push, which carries its lowered figure.
-        bool atService = true;
     };
     int deductFefo(const QString &itemId, int qty, const QString &kind, const QString &note,
                    const std::optional<QString> &locationId = std::nullopt, QList<FefoTake> *takes = nullptr);
@@ -1171,6 +1168,10 @@ public:
     // Of those, the customer payments the service refused (more than was
     // still owed there): each its sentence, with the amount and what to do.
     QStringList refusedPaymentLines(const QString &bizId);
+    // Of those, the takes of stock (a sale's deduction, a loss) the service
+    // refused: each its sentence, with what it was for, the item and the
+    // quantity, asking for the stock to be counted.
+    QStringList refusedStockLines(const QString &bizId);
     // Forgets the refused calls of the business; the number forgotten.
     int dismissRefusedCalls(const QString &bizId);
 

@@ -181,7 +181,7 @@ namespace {
 
 QList<QJsonObject> refusedCalls(StoreSql &sql, const QString &bizId)
 {
-    return sql.select(QStringLiteral("SELECT kind, label, body, last_error FROM pending_calls "
+    return sql.select(QStringLiteral("SELECT kind, label, path, body, last_error FROM pending_calls "
                                      "WHERE (biz_id = ? OR biz_id IS NULL) AND refused_at IS NOT NULL ORDER BY seq"),
                       {bizId});
 }
@@ -217,6 +217,20 @@ QStringList AppDatabase::refusedPaymentLines(const QString &bizId)
     for (const QJsonObject &row : refusedCalls(sql, bizId)) {
         if (row.value(QStringLiteral("kind")).toString() == QLatin1String("customer_payment"))
             lines << background::refusedRowLine(*this, row);
+    }
+    return lines;
+}
+
+QStringList AppDatabase::refusedStockLines(const QString &bizId)
+{
+    StoreSql sql(*this);
+    QStringList lines;
+    for (QJsonObject row : sql.select(QStringLiteral("SELECT kind, label, path, body, last_error FROM pending_calls "
+                                                    "WHERE (biz_id = ? OR biz_id IS NULL) AND refused_at IS NOT NULL "
+                                                    "AND kind IN ('deduct_fefo', 'record_loss') ORDER BY seq"),
+                                     {bizId})) {
+        if (const std::optional<QString> line = background::refusedStockLine(*this, row))
+            lines << *line;
     }
     return lines;
 }
