@@ -173,6 +173,12 @@ QCoro::Task<> ApiClient::pushInventoryBatch(QString itemId, QJsonObject payload)
     co_await send(std::move(request));
 }
 
+QCoro::Task<QJsonObject> ApiClient::fetchInventoryItem(QString itemId)
+{
+    const QString path = inventoryPath(itemId, "/");
+    co_return requireObject(co_await call("GET", path), path);
+}
+
 QCoro::Task<> ApiClient::updateInventoryBatchRemote(QString batchId, QJsonObject changes)
 {
     co_await perform(apicall::updateInventoryBatch(batchId, changes));

@@ -133,6 +133,12 @@ QList<InventoryBatch> AppDatabase::getAllBatches(const QString &bizId)
                {bizId}));
 }
 
+std::optional<InventoryBatch> AppDatabase::getBatchById(const QString &batchId)
+{
+    return sql::firstRecord<InventoryBatch>(
+        query(QStringLiteral("SELECT * FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId}));
+}
+
 QList<InventoryBatch> AppDatabase::getBatchesForItem(const QString &itemId, const std::optional<QString> &locationId)
 {
     QString statement = QStringLiteral("SELECT * FROM inventory_batches WHERE item_id = ? AND qty > 0");
