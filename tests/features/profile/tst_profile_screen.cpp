@@ -742,7 +742,8 @@ private Q_SLOTS:
         card->setGeometry(0, 0, 520, 420);
         card->show();
         card->load();
-        QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("1 refused"));
+        QCOMPARE(child<QLabel>(card, QStringLiteral("syncRefused"))->text(),
+                 QStringLiteral("1 change was refused by the service"));
         auto *named = child<QLabel>(card, QStringLiteral("syncDoubleSales"));
         QVERIFY(named->isVisibleTo(card));
         QCOMPARE(named->text(), line);
