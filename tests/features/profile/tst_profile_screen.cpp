@@ -711,6 +711,7 @@ private Q_SLOTS:
         rice.createdAt = nowLocal();
         rice.updatedAt = rice.createdAt;
         w.f.db->upsertInventoryItem(rice);
+        QVERIFY(w.f.waitForBackground()); // the service holds the item before its batch comes
         InventoryBatch batch;
         batch.id = generateId();
         batch.itemId = rice.id;
@@ -742,6 +743,7 @@ private Q_SLOTS:
         card->setGeometry(0, 0, 520, 420);
         card->show();
         card->load();
+        QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("1 refused"));
         QCOMPARE(child<QLabel>(card, QStringLiteral("syncRefused"))->text(),
                  QStringLiteral("1 change was refused by the service"));
         auto *named = child<QLabel>(card, QStringLiteral("syncDoubleSales"));
