@@ -417,7 +417,8 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     const QPointer<QTcpSocket> target(socket);
     if (m_heldPaths.contains(QString::fromLatin1(recorded.method) + u' ' + recorded.path) && !reply.dropConnection) {
         m_heldAnswers.append(HeldAnswer{target, reply});
-    } else if (reply.dropConnection) {
+    } else if (reply.dropConnection
+               || m_droppedPaths.contains(QString::fromLatin1(recorded.method) + u' ' + recorded.path)) {
         QTimer::singleShot(reply.delay, this, [target] {
             if (target)
                 target->abort();

@@ -212,7 +212,11 @@ public:
     // GET only once; a GET may come a second time on a new connection, so
     // script its drop with times -1 or at least 2.
     void scriptReply(const QString &path, const Reply &reply, int times = 1, const QByteArray &method = {});
-    void clearScripts() { m_scripts.clear(); }
+    void clearScripts()
+    {
+        m_scripts.clear();
+        m_droppedPaths.clear();
+    }
     // Answers `method` requests to `pathPattern` ("{id}" matches one path
     // segment) with `handler`, ahead of the service's own answer.
     void setHandler(const QByteArray &method, const QString &pathPattern, Handler handler);
@@ -225,6 +229,10 @@ public:
     void holdAnswers(const QString &path, const QByteArray &method = "GET");
     void releaseAnswers();
     int heldAnswers() const;
+    // `method` requests to `path` are carried out as they come, and their
+    // connection is closed instead of the answer (a change the service
+    // stored whose answer was lost), until clearScripts().
+    void dropAnswers(const QString &path, const QByteArray &method);
 
     // --- the recorder ---
     const QList<Request> &requests() const { return m_requests; }
@@ -311,5 +319,6 @@ private:
         Reply reply;
     };
     QSet<QString> m_heldPaths; // "METHOD path"
+    QSet<QString> m_droppedPaths; // "METHOD path"
     QList<HeldAnswer> m_heldAnswers;
 };

@@ -75,6 +75,11 @@ void FakeService::releaseAnswers()
     }
 }
 
+void FakeService::dropAnswers(const QString &path, const QByteArray &method)
+{
+    m_droppedPaths.insert(QString::fromLatin1(method.toUpper()) + u' ' + path);
+}
+
 int FakeService::heldAnswers() const
 {
     return int(m_heldAnswers.size());

@@ -269,6 +269,8 @@ public:
     QCoro::Task<> recordInventoryLossRemote(QString itemId, qint64 qty, QString reason,
                                             QString note);
     QCoro::Task<> pushInventoryBatch(QString itemId, QJsonObject payload);
+    // One item as the service holds it now, with its batches.
+    QCoro::Task<QJsonObject> fetchInventoryItem(QString itemId);
     QCoro::Task<> updateInventoryBatchRemote(QString batchId, QJsonObject changes);
     // The map comes from batchTransferPayload.
     QCoro::Task<> transferBatchRemote(QString batchId, QJsonObject payload);

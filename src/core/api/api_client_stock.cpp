@@ -162,7 +162,21 @@ QCoro::Task<> ApiClient::recordInventoryLossRemote(QString itemId, qint64 qty, Q
 
 QCoro::Task<> ApiClient::pushInventoryBatch(QString itemId, QJsonObject payload)
 {
-    co_await call("POST", inventoryPath(itemId, "/batches/"), payload);
+    // A batch is received once: every attempt carries one key of its own,
+    // so that a push the service stored while its answer was lost is not
+    // applied again over what was taken from the batch since.
+    ApiRequest request;
+    request.method = "POST";
+    request.path = inventoryPath(itemId, "/batches/");
+    request.idempotencyKey = "batch-received-" + payload.value(QLatin1String("id")).toString().toUtf8();
+    request.json = QJsonValue(std::move(payload));
+    co_await send(std::move(request));
+}
+
+QCoro::Task<QJsonObject> ApiClient::fetchInventoryItem(QString itemId)
+{
+    const QString path = inventoryPath(itemId, "/");
+    co_return requireObject(co_await call("GET", path), path);
 }
 
 QCoro::Task<> ApiClient::updateInventoryBatchRemote(QString batchId, QJsonObject changes)

@@ -556,6 +556,8 @@ public:
     QStringList getItemIdsOfUnits(const QStringList &unitIds);
     // The item's batches holding stock (of that location only, when given),
     // first expiry first, undated ones last, then oldest first.
+    // The stored batch with this id, empty or not.
+    std::optional<InventoryBatch> getBatchById(const QString &batchId);
     QList<InventoryBatch> getBatchesForItem(const QString &itemId,
                                             const std::optional<QString> &locationId = std::nullopt);
     // The stock of the item at the location (everywhere when absent).
@@ -575,9 +577,6 @@ public:
         QString batchId;
         std::optional<double> costPrice;
         int taken = 0;
-        // The service holds the batch; false for one made here and still
-        // waiting for its first push, which carries its lowered figure.
-        bool atService = true;
     };
     int deductFefo(const QString &itemId, int qty, const QString &kind, const QString &note,
                    const std::optional<QString> &locationId = std::nullopt, QList<FefoTake> *takes = nullptr);
@@ -911,8 +910,9 @@ private:
     QList<FefoTake> takeFefo(const QString &itemId, int qty, const std::optional<QString> &locationId);
     // Takes up to `qty` out of that one batch (nothing when it is gone or
     // empty) and returns what it took; the item's figures follow. The
-    // service is told the batch's new quantity; a batch still waiting for
-    // its push takes what is left in it to the service with that push.
+    // service is told the batch's new quantity, once it holds the batch
+    // (the call waits for the batch's first push, which carries what the
+    // batch received).
     int takeFromBatch(const QString &batchId, int qty);
     // Restores qty = the sum of the item's batches and cost_price = their
     // quantity-weighted cost (kept when no batch holding stock has a cost).
@@ -1264,6 +1264,10 @@ public:
     // Of those, the batch transfers the service refused, undone here: each
     // its sentence, with the item, the quantity and both places.
     QStringList refusedTransferLines(const QString &bizId);
+    // Of those, the takes of stock (a sale's deduction, a loss) the service
+    // refused: each its sentence, with what it was for, the item and the
+    // quantity, asking for the stock to be counted.
+    QStringList refusedStockLines(const QString &bizId);
     // Forgets the refused calls of the business; the number forgotten.
     int dismissRefusedCalls(const QString &bizId);
 
@@ -1413,6 +1417,12 @@ public:
     // when it could not be read (out of reach, not at the service yet, the
     // sync held back): the caller then acts on its own copy.
     QCoro::Task<bool> readInvoiceFromServiceNow(QString bizId, QString invoiceId);
+    // Stock item `itemId` with its batches read from the service now and
+    // written here as the pull writes them (a batch waiting for its push,
+    // or changed by a call still in the outbox, keeps its local figure), so
+    // that a batch's save sees what was sold from it on another computer.
+    // False when it could not be read: the caller then acts on its own copy.
+    QCoro::Task<bool> readItemFromServiceNow(QString bizId, QString itemId);
 
 public:
     // ---------------------------------------------------------------------

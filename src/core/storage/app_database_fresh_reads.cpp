@@ -220,3 +220,46 @@ QCoro::Task<bool> AppDatabase::readInvoiceFromServiceNow(QString bizId, QString 
     }
     co_return true;
 }
+
+QCoro::Task<bool> AppDatabase::readItemFromServiceNow(QString bizId, QString itemId)
+{
+    if (itemId.isEmpty() || syncPaused(*this))
+        co_return false;
+    const std::shared_ptr<SyncState> state = m_sync;
+    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
+    if (!slot)
+        co_return false;
+    QJsonObject object;
+    try {
+        object = co_await api().fetchInventoryItem(itemId);
+    } catch (const std::exception &error) {
+        qInfo() << "stock item not read from the service:" << error.what();
+        co_return false;
+    }
+    if (state->storeGone() || syncPaused(*this))
+        co_return false;
+
+    remote_rows::Context context;
+    context.bizId = bizId;
+    context.readBack = true;
+    try {
+        Transaction tx(*this);
+        StoreSql sql(*this);
+        context.settledRows = remote_rows::withFiguresOf(sql, m_sync->settledRows);
+        context.settledCallIds = m_sync->settledCallIds;
+        remote_rows::ListWriter writer(sql, context);
+        writer.writeObject(remote_rows::inventoryItem(object, context));
+        // An item kept as it is here still holds the sum of its batches, of
+        // which the service's figures may just have been written.
+        const QString sum = QStringLiteral("(SELECT COALESCE(SUM(b.qty), 0) FROM inventory_batches b "
+                                           "WHERE b.item_id = inventory.id)");
+        exec(QStringLiteral("UPDATE inventory SET qty = %1 WHERE id = ? AND is_serialized = 0 AND qty IS NOT %1")
+                 .arg(sum),
+             {itemId});
+        tx.commit();
+    } catch (const std::exception &error) {
+        qWarning() << "stock item read from the service not written:" << error.what();
+        co_return false;
+    }
+    co_return true;
+}

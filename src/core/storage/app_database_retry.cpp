@@ -170,7 +170,12 @@ const QList<RetryKind> &retryKinds()
         list << RetryKind{QStringLiteral("inventory_batches"), rowsOfItems("inventory_batches"), QStringLiteral("batch"),
                           Naming::Item, nullptr,
                           [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
-                              const InventoryBatch batch = InventoryBatch::fromJson(row);
+                              InventoryBatch batch = InventoryBatch::fromJson(row);
+                              // What it received, as its first push sent it:
+                              // what was taken since goes as calls after it.
+                              const QJsonValue received = row.value(QStringLiteral("received_qty"));
+                              if (received.isDouble())
+                                  batch.qty = received.toInt();
                               const auto supplier = optText(row.value(QStringLiteral("supplier_name")));
                               return RetryPush{batchPushPayload(batch, supplier),
                                                [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
@@ -406,7 +411,10 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
         const QString rowStatement = QStringLiteral("SELECT x.* ") + kind.pending + QStringLiteral(" AND x.id = ?");
         QJsonObject row{{QStringLiteral("id"), id}};
         try {
-            if (remote_rows::touchedByWaitingCall(sql, kind.table, id)) {
+            // A row the service does not hold yet goes first: the calls
+            // touching it wait for its first push.
+            if (!background::awaitsFirstPush(*this, kind.table, id)
+                && remote_rows::touchedByWaitingCall(sql, kind.table, id)) {
                 if (holdBehindCalls)
                     co_return false;
                 if (const auto current = selectOne(rowStatement, {bizId, id}))

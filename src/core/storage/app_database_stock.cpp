@@ -6,6 +6,7 @@
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
+#include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/utils/app_error.h"
@@ -41,13 +42,27 @@ std::optional<QString> optText(const QJsonValue &value)
 
 // --- what the service is told (one place per kind of call) ---
 
-// Whether the service holds a batch (a column of inventory_batches): it was
-// marked synced, or the service has reported it (its events, which only the
-// service writes, came with a pull; its first push was taken although its
-// answer was lost). Otherwise it was made here and waits for its first push.
-const QString kHeldAtService = QStringLiteral(
-    "(synced = 1 OR EXISTS (SELECT 1 FROM inventory_batch_events e WHERE e.batch_id = inventory_batches.id))");
+// What takes stock out of a batch keeps, the first time, what the batch
+// held before (received_qty): a batch made here goes with it as its first
+// push, and what was taken reaches the service as the call alone, sent
+// once the service holds the batch (background::call, `touches`).
+const QString kLowerBatch = QStringLiteral(
+    "UPDATE inventory_batches SET received_qty = COALESCE(received_qty, qty), qty = ?, updated_at = ? WHERE id = ?");
 
+// Held around kLowerBatch: the lowering is no change that a push of the
+// batch on its way misses (SyncState::lowering), so the service's taking
+// of that push marks the batch as held there.
+class Lowering
+{
+public:
+    explicit Lowering(AppDatabase &db) : m_state(db.syncState()) { m_state->lowering = true; }
+    ~Lowering() { m_state->lowering = false; }
+    Lowering(const Lowering &) = delete;
+    Lowering &operator=(const Lowering &) = delete;
+
+private:
+    std::shared_ptr<SyncState> m_state;
+};
 
 using StockTouchedRows = QList<std::pair<QString, QString>>;
 
@@ -62,27 +77,23 @@ StockTouchedRows touchedStock(const QString &itemId, const QStringList &batchIds
     return rows;
 }
 
-// A batch's calls belong to the business of its item (`bizId`).
+// A batch's calls belong to the business of its item (`bizId`); each waits
+// for the batch's first push.
 void tellBatchChanged(AppDatabase &db, const QString &batchId, const QString &itemId, const QJsonObject &changes,
                       const std::optional<QString> &bizId)
 {
-    background::call(db, apicall::updateInventoryBatch(batchId, changes), bizId, touchedStock(itemId));
+    background::call(db, apicall::updateInventoryBatch(batchId, changes), bizId, touchedStock(itemId, {batchId}));
 }
 
-// What of `takes` the service is told to take: what came out of the batches
-// it holds. A batch made here and still waiting for its first push goes
-// with what is left in it; told as well, the service would take the same
-// stock a second time out of its other batches.
-std::pair<int, QStringList> toldOf(const QList<AppDatabase::FefoTake> &takes)
+// The batches `takes` lowered, and what they gave together.
+std::pair<int, QStringList> takenFrom(const QList<AppDatabase::FefoTake> &takes)
 {
-    std::pair<int, QStringList> told{0, {}};
+    std::pair<int, QStringList> taken{0, {}};
     for (const AppDatabase::FefoTake &take : takes) {
-        if (!take.atService)
-            continue;
-        told.first += take.taken;
-        told.second << take.batchId;
+        taken.first += take.taken;
+        taken.second << take.batchId;
     }
-    return told;
+    return taken;
 }
 
 void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString &kind, const QString &note,
@@ -97,22 +108,17 @@ void tellDeducted(AppDatabase &db, const QString &itemId, int qty, const QString
 // own batch at the target. The local target batch must then never reach it
 // as a new batch, or the moved stock would count twice: the move is a call
 // of the outbox (kept until the service has it, in order with the
-// deductions) and the target row is stored with nothing to push. A source
-// still waiting for its push goes out later with what is left in it; then
-// the target goes as a new batch, and the two together hold the stock.
-// A move the service made already when asked first (transferBatchAtService)
-// is not told again; one queued goes with the key of that attempt, if any.
-void tellTransferred(AppDatabase &db, const InventoryBatch &source, bool sourceSynced, const InventoryBatch &target,
-                     int qty, const QString &note, const std::optional<QString> &bizId, bool movedAtService,
+// deductions, after the source's first push) and the target row is stored
+// with nothing to push. A move the service made already when asked first
+// (transferBatchAtService) is not told again; one queued goes with the key
+// of that attempt, if any.
+void tellTransferred(AppDatabase &db, const InventoryBatch &source, const InventoryBatch &target, int qty,
+                     const QString &note, const std::optional<QString> &bizId, bool movedAtService,
                      const QString &requestKey)
 {
-    if (!sourceSynced) {
-        pushBatch(db, target, std::nullopt);
-        return;
-    }
     if (movedAtService)
         return;
-    StockTouchedRows touched = touchedStock(source.itemId);
+    StockTouchedRows touched = touchedStock(source.itemId, {source.id});
     touched << std::pair{kBatches, target.id};
     background::callKeyed(db, apicall::transferBatch(source.id, batchTransferPayload(*target.locationId, qty, note)),
                           requestKey, bizId, touched);
@@ -135,6 +141,12 @@ QList<InventoryBatch> AppDatabase::getAllBatches(const QString &bizId)
         query(QStringLiteral("SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
                               "WHERE i.biz_id = ? AND b.qty > 0 AND i.archived = 0 ORDER BY b.item_id, b.id"),
                {bizId}));
+}
+
+std::optional<InventoryBatch> AppDatabase::getBatchById(const QString &batchId)
+{
+    return sql::firstRecord<InventoryBatch>(
+        query(QStringLiteral("SELECT * FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId}));
 }
 
 QList<InventoryBatch> AppDatabase::getBatchesForItem(const QString &itemId, const std::optional<QString> &locationId)
@@ -182,6 +194,8 @@ void AppDatabase::updateInventoryQty(const QString &itemId, int qty)
 
 void pushBatch(AppDatabase &db, const InventoryBatch &batch, const std::optional<QString> &supplierName)
 {
+    // Pushed as it is stored now, before anything was taken from it: what
+    // it received.
     background::pushRecord(db, kBatches, batch.id, [batch, supplierName] { return batchPushPayload(batch, supplierName); },
                            [itemId = batch.itemId](ApiClient &client, QJsonObject payload) {
                                return client.pushInventoryBatch(itemId, std::move(payload));
@@ -259,13 +273,11 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
         QString id;
         int qty = 0;
         std::optional<double> costPrice;
-        bool atService = true;
     };
     QList<Held> held;
     {
         QString statement =
-            QStringLiteral("SELECT id, qty, cost_price, ") + kHeldAtService
-            + QStringLiteral(" FROM inventory_batches WHERE item_id = ? AND qty > 0");
+            QStringLiteral("SELECT id, qty, cost_price FROM inventory_batches WHERE item_id = ? AND qty > 0");
         QVariantList args{itemId};
         if (locationId) {
             statement += QStringLiteral(" AND location_id = ?");
@@ -278,7 +290,6 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
             Held batch{sqlite_direct::columnText(row, 0), sqlite3_column_int(row, 1), std::nullopt};
             if (sqlite3_column_type(row, 2) != SQLITE_NULL)
                 batch.costPrice = sqlite3_column_double(row, 2);
-            batch.atService = sqlite3_column_int(row, 3) == 1;
             wanted -= batch.qty;
             held << std::move(batch);
         }
@@ -291,17 +302,18 @@ QList<AppDatabase::FefoTake> AppDatabase::takeFefo(const QString &itemId, int qt
     // are not marked for a push: their new figures are this computer's
     // count, and sent after the call they would undo what another computer
     // took meanwhile. The service's figures come back with the next pull.
-    // A batch still waiting for its first push is the exception: the
-    // service does not hold it, so its push carries what is left in it
-    // (toldOf leaves it out of the call).
-    const QString update = QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?");
+    // A batch still waiting for its first push is no exception: that push
+    // carries what it received (kLowerBatch), and the call waits for it.
     for (const Held &batch : held) {
         if (remaining <= 0)
             break;
         const int take = std::min(batch.qty, remaining);
-        exec(update, {batch.qty - take, now, batch.id});
+        {
+            const Lowering lowering(*this);
+            exec(kLowerBatch, {batch.qty - take, now, batch.id});
+        }
         remaining -= take;
-        taken.append({batch.id, batch.costPrice, take, batch.atService});
+        taken.append({batch.id, batch.costPrice, take});
     }
     return taken;
 }
@@ -319,9 +331,9 @@ int AppDatabase::deductFefo(const QString &itemId, int qty, const QString &kind,
     if (takes)
         *takes = fromBatches;
     recomputeItemQty(itemId);
-    const auto [told, taken] = toldOf(fromBatches);
-    if (told > 0)
-        tellDeducted(*this, itemId, told, kind, note, locationId, bizIdForItem(itemId), taken);
+    if (deducted > 0)
+        tellDeducted(*this, itemId, deducted, kind, note, locationId, bizIdForItem(itemId),
+                     takenFrom(fromBatches).second);
     tx.commit();
     return deducted;
 }
@@ -331,21 +343,22 @@ int AppDatabase::takeFromBatch(const QString &batchId, int qty)
     if (qty <= 0)
         return 0;
     Transaction tx(*this);
-    const auto row = selectOne(QStringLiteral("SELECT item_id, qty, ") + kHeldAtService
-                                   + QStringLiteral(" AS held_at_service FROM inventory_batches WHERE id = ? LIMIT 1"),
-                               {batchId});
+    const auto row =
+        selectOne(QStringLiteral("SELECT item_id, qty FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
     const int held = row ? row->value(QStringLiteral("qty")).toInt() : 0;
     const int taken = std::min(held, qty);
     if (taken > 0) {
         const QString itemId = row->value(QStringLiteral("item_id")).toString();
-        exec(QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?"),
-             {held - taken, nowLocal().toIso(), batchId});
+        {
+            const Lowering lowering(*this);
+            exec(kLowerBatch, {held - taken, nowLocal().toIso(), batchId});
+        }
         recomputeItemQty(itemId);
         // The service would take a deduction first expiry first, maybe from
-        // another batch: it is told what this one holds now.
-        if (row->value(QStringLiteral("held_at_service")).toInt() == 1)
-            background::call(*this, apicall::updateInventoryBatch(batchId, batchQtyPayload(held - taken)),
-                             bizIdForItem(itemId), touchedStock(itemId, {batchId}));
+        // another batch: it is told what this one holds now, once it holds
+        // the batch.
+        background::call(*this, apicall::updateInventoryBatch(batchId, batchQtyPayload(held - taken)),
+                         bizIdForItem(itemId), touchedStock(itemId, {batchId}));
     }
     tx.commit();
     return std::max(taken, 0);
@@ -430,8 +443,10 @@ void AppDatabase::deleteBatch(const QString &batchId, const QString &itemId, con
     Transaction tx(*this);
     const auto stored =
         selectOne(QStringLiteral("SELECT qty, location_id FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
-    exec(QStringLiteral("UPDATE inventory_batches SET qty = 0, updated_at = ? WHERE id = ?"),
-         {nowLocal().toIso(), batchId});
+    {
+        const Lowering lowering(*this);
+        exec(kLowerBatch, {0, nowLocal().toIso(), batchId});
+    }
     recomputeItemQty(itemId);
     if (stored && actorId && actorName && bizId) {
         addAuditLog(QStringLiteral("batch_delete"), *actorId, *actorName, *bizId,
@@ -452,18 +467,18 @@ bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
     const InventoryBatch source = InventoryBatch::fromJson(*row);
     if (qty <= 0 || source.qty < qty || source.locationId == toLocationId)
         return false;
-    const bool sourceSynced = row->value(QStringLiteral("synced")).toInt() == 1;
     const DateTime now = nowLocal();
-    exec(QStringLiteral("UPDATE inventory_batches SET qty = ?, updated_at = ? WHERE id = ?"),
-         {source.qty - qty, now.toIso(), batchId});
+    {
+        const Lowering lowering(*this);
+        exec(kLowerBatch, {source.qty - qty, now.toIso(), batchId});
+    }
     InventoryBatch moved = arrivingBatch(source.itemId, toLocationId, qty, source.costPrice, now, now);
     moved.expiryDate = source.expiryDate;
     QJsonObject movedRow = moved.toJson();
-    movedRow.insert(QStringLiteral("synced"), sourceSynced ? 1 : 0); // see tellTransferred
+    movedRow.insert(QStringLiteral("synced"), 1); // see tellTransferred
     insert(kBatches, movedRow);
     recomputeItemQty(source.itemId);
-    tellTransferred(*this, source, sourceSynced, moved, qty, note, bizIdForItem(source.itemId), movedAtService,
-                    requestKey);
+    tellTransferred(*this, source, moved, qty, note, bizIdForItem(source.itemId), movedAtService, requestKey);
     tx.commit();
     return true;
 }
@@ -627,8 +642,7 @@ double AppDatabase::recordInventoryLoss(const QString &itemId, int qty, const QS
     if (!note.isEmpty())
         description += QStringLiteral(" — ") + note;
     bookInventoryLoss(bizId, locationId, description, cost, actorId, actorName, QStringLiteral("inventory"), itemName);
-    if (const auto [told, taken] = toldOf(takes); told > 0)
-        tellLoss(*this, bizId, itemId, told, reason, note, locationId, taken);
+    tellLoss(*this, bizId, itemId, lost, reason, note, locationId, takenFrom(takes).second);
     tx.commit();
     return cost;
 }

@@ -232,6 +232,20 @@ QStringList AppDatabase::refusedTransferLines(const QString &bizId)
     return lines;
 }
 
+QStringList AppDatabase::refusedStockLines(const QString &bizId)
+{
+    StoreSql sql(*this);
+    QStringList lines;
+    for (QJsonObject row : sql.select(QStringLiteral("SELECT kind, label, path, body, last_error FROM pending_calls "
+                                                    "WHERE (biz_id = ? OR biz_id IS NULL) AND refused_at IS NOT NULL "
+                                                    "AND kind IN ('deduct_fefo', 'record_loss') ORDER BY seq"),
+                                     {bizId})) {
+        if (const std::optional<QString> line = background::refusedStockLine(*this, row))
+            lines << *line;
+    }
+    return lines;
+}
+
 int AppDatabase::dismissRefusedCalls(const QString &bizId)
 {
     Transaction tx(*this);

@@ -140,6 +140,7 @@ QList<std::pair<QString, QString>> unchangedRows(const PushJob &job)
 }
 
 void startPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
+void requestSend(AppDatabase &database);
 QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
 void sendInTurn(AppDatabase *database, const std::shared_ptr<SyncState> &state, std::shared_ptr<PushJob> job);
 
@@ -168,6 +169,14 @@ std::vector<std::shared_ptr<PushJob>> takeFollowers(SyncState &state, const QStr
     return std::exchange(it->followers, {});
 }
 
+// A push of row `key` has ended: calls of the outbox that wait for its
+// first push (background::awaitsFirstPush) are sent now, or wait on.
+void callsMayGo(AppDatabase *database, SyncState &state, const QString &key)
+{
+    if (state.callsAwaitPush.remove(key) && !state.storeGone())
+        requestSend(*database);
+}
+
 // A push that ends before it was ever sent (it held no place of its row):
 // its listeners hear it, one who awaits it wakes, and the pushes that
 // follow its row go on.
@@ -180,9 +189,11 @@ void endUnsent(AppDatabase *database, const std::shared_ptr<SyncState> &state, s
     if (job->done)
         Q_EMIT job->done->finished(0);
     std::vector<std::shared_ptr<PushJob>> followers = takeFollowers(*state, job->key);
+    const QString key = job->key;
     job.reset();
     for (auto &follower : followers)
         startPush(database, state, std::move(follower));
+    callsMayGo(database, *state, key);
 }
 
 // How a push ended: its listeners hear it, one who awaits it wakes, and the
@@ -219,6 +230,8 @@ void finishPush(AppDatabase *database, const std::shared_ptr<SyncState> &state, 
     }
     for (auto &follower : followers)
         startPush(database, state, std::move(follower));
+    if (!next)
+        callsMayGo(database, *state, key);
 }
 
 // Starts the pushes waiting for their turn while fewer than the most are
@@ -521,6 +534,29 @@ void settledWhilePulling(SyncState &state, const QJsonObject &row)
     }
 }
 
+// The rows (table, id) a kept call touches besides its path's.
+QList<std::pair<QString, QString>> touchedRowsOf(const QJsonObject &row)
+{
+    QList<std::pair<QString, QString>> rows;
+    const QJsonValue touches = row.value(QStringLiteral("touches"));
+    if (!touches.isString())
+        return rows;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(touches.toString().toUtf8()).array()) {
+        const QString text = entry.toString();
+        const qsizetype split = text.indexOf(u'/');
+        if (split > 0)
+            rows << std::pair{text.left(split), text.mid(split + 1)};
+    }
+    return rows;
+}
+
+// Whether a push of row `key` is on its way, or committed and about to go.
+bool pushGoing(const SyncState &state, const QString &key)
+{
+    const auto it = state.rows.constFind(key);
+    return it != state.rows.constEnd() && (it->sending || it->starting > 0 || it->following > 0);
+}
+
 // How a failed call ended. A delete of something the service no longer has
 // has done its work. Any other refusal of the request itself (a 4xx other
 // than an expired session, a time-out or a rate limit) will not change on a
@@ -596,12 +632,41 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
             failures.clear();
             const QList<QJsonObject> rows = StoreSql(*database).select(
                 QStringLiteral("SELECT * FROM pending_calls WHERE refused_at IS NULL ORDER BY seq"));
+            // The rows of the calls passed over in this pass (awaitsFirstPush).
+            QSet<QString> waitingRows;
             for (const QJsonObject &row : rows) {
                 const qint64 seq = row.value(QStringLiteral("seq")).toInteger();
                 // Refused once already in this run: it waits for the next.
                 if (skip.contains(seq) || refused.contains(seq))
                     continue;
                 ApiCall call = callOf(row);
+                // A call waits for the first push of each row it touches;
+                // a later call touching one of its rows waits behind it.
+                const QList<std::pair<QString, QString>> touched = touchedRowsOf(row);
+                bool waits = std::any_of(touched.cbegin(), touched.cend(), [&waitingRows](const auto &rowRef) {
+                    return waitingRows.contains(SyncState::keyOf(rowRef.first, rowRef.second));
+                });
+                bool unsent = false;
+                for (qsizetype i = 0; !waits && i < touched.size(); ++i) {
+                    const auto &[table, id] = touched.at(i);
+                    if (!background::awaitsFirstPush(*database, table, id))
+                        continue;
+                    waits = true;
+                    const QString key = SyncState::keyOf(table, id);
+                    // On its way: its end starts the outbox again.
+                    if (pushGoing(*state, key))
+                        state->callsAwaitPush.insert(key);
+                    else
+                        unsent = true;
+                }
+                if (waits) {
+                    for (const auto &[table, id] : touched)
+                        waitingRows.insert(SyncState::keyOf(table, id));
+                    if (unsent)
+                        failures << call.label + QStringLiteral(": waits until the stock batch it changes has "
+                                                                "reached the service");
+                    continue;
+                }
                 std::optional<QString> pin;
                 if (!call.pinAccount.isEmpty()) {
                     if (state->keepingPin.contains(call.pinAccount)) {
@@ -931,6 +996,17 @@ QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJso
         std::rethrow_exception(job->error);
 }
 
+bool awaitsFirstPush(AppDatabase &database, const QString &table, const QString &id)
+{
+    if (table != QLatin1String("inventory_batches"))
+        return false;
+    return StoreSql(database)
+        .scalar(QStringLiteral("SELECT 1 FROM inventory_batches b WHERE b.id = ? AND b.synced = 0 AND NOT EXISTS "
+                               "(SELECT 1 FROM inventory_batch_events e WHERE e.batch_id = b.id)"),
+                {id})
+        .isValid();
+}
+
 QString touchedRowText(const QString &table, const QString &id)
 {
     // One JSON text, quotes included, so that a search for it matches whole.
@@ -1205,11 +1281,52 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
         // Its label names the payment and its reason says what to do.
         return refusedCallLine(label, error);
     }
+    if (const std::optional<QString> stock = refusedStockLine(database, row))
+        return *stock;
     // Any other call: what it was, the service's reason, what to do.
     return QStringLiteral("The service refused the ") + (label.isEmpty() ? QStringLiteral("change") : label) +
            QStringLiteral(": ") + serviceReasonInWords(error) +
            QStringLiteral(". Nothing more is sent for it; check it on this computer and do it again if it is "
                           "still needed.");
+}
+
+std::optional<QString> refusedStockLine(AppDatabase &database, const QJsonObject &row)
+{
+    const QString kind = row.value(QStringLiteral("kind")).toString();
+    const bool loss = kind == QLatin1String("record_loss");
+    if (!loss && kind != QLatin1String("deduct_fefo"))
+        return std::nullopt;
+    // The path is "/api/inventory/<item>/deduct/" (or ".../record-loss/").
+    const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
+    const QString itemId = parts.size() >= 3 ? parts.at(2) : QString();
+    const QJsonObject body =
+        QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+    QString item = StoreSql(database)
+                       .scalar(QStringLiteral("SELECT name FROM inventory WHERE id = ?"), {itemId})
+                       .toString()
+                       .trimmed();
+    if (item.isEmpty())
+        item = QStringLiteral("the item");
+    // What the stock went to: the sale ("Sale TV-0012"), the cook, the
+    // dispatch, or the loss and its reason.
+    QString what = body.value(QStringLiteral("note")).toString().trimmed();
+    if (loss) {
+        QStringList named;
+        for (const QString &part : {body.value(QStringLiteral("reason")).toString().trimmed(), what}) {
+            if (!part.isEmpty())
+                named << part;
+        }
+        what = named.isEmpty() ? QStringLiteral("a loss")
+                               : QStringLiteral("a loss (") + named.join(QStringLiteral(": ")) + u')';
+    } else if (what.isEmpty()) {
+        what = QStringLiteral("a stock deduction");
+    } else {
+        what[0] = what.at(0).toLower();
+    }
+    const qint64 qty = body.value(QStringLiteral("qty")).toInteger();
+    return QStringLiteral("Stock count may be wrong: %1 x %2 went out for %3 on this computer, but the service "
+                          "refused to take them off its stock. Count the stock of %2 and set it.")
+        .arg(QString::number(qty), item, what);
 }
 
 bool alreadyDelivered(const std::exception &error)

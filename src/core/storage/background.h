@@ -139,6 +139,16 @@ void callKeyed(AppDatabase &database, const ApiCall &description, const QString 
 // The text a kept call holds in its `touches` for row `id` of `table`.
 QString touchedRowText(const QString &table, const QString &id);
 
+// Whether row `id` of `table` was made here and the service does not hold
+// it yet. A call that touches such a row (a "take 4" from a stock batch)
+// is not sent before the row's first push has been taken: its run passes
+// it over, with the later calls touching any row it touches, and the end
+// of that push starts the outbox again. Stock batches are the rows told
+// apart so: the service holds one marked synced, or one it has reported
+// (its events, which only the service writes, came with a pull: its first
+// push was taken although the answer was lost).
+bool awaitsFirstPush(AppDatabase &database, const QString &table, const QString &id);
+
 // A call that carries a new PIN of `description.pinAccount`. The outbox row
 // names the account only: after the commit the digits go into the secure
 // key store, the send reads them from there and forgets them once the
@@ -196,6 +206,11 @@ QString serviceReasonInWords(const QString &error);
 // `doubleSale` then set; so does a proforma's conversion, naming the sale
 // made here and the proforma.
 QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doubleSale = nullptr);
+
+// For a take of stock the service refused (a deduction or a loss): a
+// sentence naming what it was for (the sale), the item and the quantity,
+// and asking for the stock to be counted; none for any other call.
+std::optional<QString> refusedStockLine(AppDatabase &database, const QJsonObject &row);
 
 // Whether a failed request's answer says the service holds it already (a
 // 409 to a row or call it has): it counts as delivered.

@@ -30,7 +30,7 @@ QString textOf(sqlite3_value *value)
 void rowChangedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     auto *state = static_cast<SyncState *>(sqlite3_user_data(context));
-    if (argc == 2 && !state->marking && !state->rows.isEmpty() && sqlite3_value_type(argv[1]) != SQLITE_NULL)
+    if (argc == 2 && !state->marking && !state->lowering && !state->rows.isEmpty() && sqlite3_value_type(argv[1]) != SQLITE_NULL)
         state->rowChanged(SyncState::keyOf(textOf(argv[0]), textOf(argv[1])));
     sqlite3_result_null(context);
 }

@@ -11,7 +11,7 @@
 // statement fails, so the enclosing exclusive transaction rolls back.
 namespace schema {
 
-inline constexpr int kVersion = 70;
+inline constexpr int kVersion = 71;
 
 // Runs one statement; throws on failure.
 void exec(QSqlDatabase &db, const QString &sql);
@@ -22,7 +22,7 @@ QStringList columnNames(QSqlDatabase &db, const QString &table);
 // A new file: the 41 tables in their order, then the six indexes of the
 // tables made by statements of the create itself.
 void onCreate(QSqlDatabase &db);
-// An older file (version 1 to 69): steps 2 to 70 as needed.
+// An older file (version 1 to 70): steps 2 to 71 as needed.
 void onUpgrade(QSqlDatabase &db, int oldVersion);
 
 // Partial indexes "idx_<table>_pending" of the rows with synced = 0, on the

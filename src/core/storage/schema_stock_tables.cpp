@@ -73,7 +73,8 @@ void createBatchesTable(QSqlDatabase &db)
   synced INTEGER NOT NULL DEFAULT 0,
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL,
-  supplier_name TEXT
+  supplier_name TEXT,
+  received_qty INTEGER
 ))"));
     // One item's batches in expiry order, as first-expiry-first-out reads them.
     exec(db, QStringLiteral("CREATE INDEX idx_batches_item ON inventory_batches(item_id, expiry_date ASC)"));

@@ -567,6 +567,9 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
                                      "(SELECT 1 FROM inventory_batch_events e "
                                      "WHERE e.batch_id = inventory_batches.id)"));
     }
+    if (runs(71)) // what a batch made here held before its first take, which its first push sends
+        addColumnsUnless(db, QStringLiteral("inventory_batches"), QStringLiteral("received_qty"),
+                         {"received_qty INTEGER"});
 }
 
 } // namespace schema

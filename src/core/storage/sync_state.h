@@ -62,6 +62,10 @@ struct SyncState
     quint64 counter = 0;
     // Set while a push marks its rows synced: that write is no change.
     bool marking = false;
+    // Set while a take lowers a stock batch: no change for the batch's
+    // push either, which carries what the batch received (the take goes
+    // as a call of its own).
+    bool lowering = false;
     // Pushes the service took whose rows are marked synced together at the
     // next turn of the event loop; the list belongs to that queued call.
     std::weak_ptr<std::vector<std::shared_ptr<background::PushJob>>> answered;
@@ -98,6 +102,9 @@ struct SyncState
     // cannot be written.
     QSet<QString> keepingPin;
     QHash<QString, QString> pinInMemory;
+    // Rows (keyOf) whose first push is on its way while a call that
+    // touches them waits for it: its end starts the outbox again.
+    QSet<QString> callsAwaitPush;
 
     // The lists the last pulls stored whole, by the pull's name of the
     // list: a hash of their objects, the tables their rows went to and the

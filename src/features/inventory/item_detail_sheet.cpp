@@ -476,6 +476,40 @@ void ItemDetailSheet::editBatch(const InventoryBatch &batch)
         edited.expiryDate = expiry;
         edited.updatedAt = nowLocal();
         const InventoryItem item = shownItem();
+        if (edited.qty != batch.qty) {
+            // A typed quantity goes over what the batch holds now: online,
+            // what the service holds (another computer may have sold from
+            // it since), else the stored row. When that moved since the
+            // dialog opened, the user chooses which figure stays.
+            const QString bizId = item.bizId;
+            const QString itemId = batch.itemId;
+            if (co_await m_args.store->readItemFromServiceNow(bizId, itemId))
+                m_args.data->refreshChanged();
+            if (!self)
+                co_return;
+            const std::optional<InventoryBatch> now = m_args.store->getBatchById(batch.id);
+            int nowQty = batch.qty;
+            if (now)
+                nowQty = now->qty;
+            const std::optional<stockdetail::BatchQtyQuestion> question =
+                stockdetail::batchQtyQuestion(batch.qty, nowQty, edited.qty);
+            if (question) {
+                auto *ask = new ConfirmDialog(this, question->title, question->message, question->keepTyped, true);
+                ask->setObjectName(QStringLiteral("batchQtyQuestion"));
+                ask->cancelButton()->setText(question->keepCurrent);
+                bool keepTyped = false;
+                try {
+                    keepTyped = co_await ask->open();
+                    ask->deleteLater();
+                } catch (const SheetGone &) {
+                    co_return;
+                }
+                if (!self)
+                    co_return;
+                if (!keepTyped)
+                    edited.qty = batch.qty; // left as it opened: the figure it holds now stays
+            }
+        }
         // Only what was changed here: a quantity a sale or a pull moved
         // while the dialog was open stays when only the expiry changed.
         m_args.store->updateBatch(batch, edited, user->id, user->name, item.bizId, item.name);

@@ -125,6 +125,23 @@ int editedBatchQty(const QString &typed, int oldQty)
     return digitsNumber(typed).value_or(oldQty);
 }
 
+std::optional<BatchQtyQuestion> batchQtyQuestion(int opened, int now, int typed)
+{
+    if (now == opened || typed == opened || typed == now)
+        return std::nullopt;
+    const QString was = QString::number(opened);
+    const QString is = QString::number(now);
+    const QString saved = QString::number(typed);
+    BatchQtyQuestion question;
+    question.title = QStringLiteral("Quantity changed meanwhile");
+    question.message = QStringLiteral("This batch held %1 when you opened it and holds %2 now: stock was sold or "
+                                      "moved since. Save %3 over it, or keep %2?")
+                           .arg(was, is, saved);
+    question.keepTyped = QStringLiteral("Save %1").arg(saved);
+    question.keepCurrent = QStringLiteral("Keep %1").arg(is);
+    return question;
+}
+
 EditItemForm editFormOf(const InventoryItem &item)
 {
     EditItemForm f;

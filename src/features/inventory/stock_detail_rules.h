@@ -56,6 +56,20 @@ QString lossToast(int qty, const QString &unit, const QString &reason, double co
 // --- batch edit ---
 // The typed quantity, else the batch's own when the field is empty.
 int editedBatchQty(const QString &typed, int oldQty);
+// What a batch's save asks when the quantity it holds moved since the form
+// opened (sold or moved here or on another computer) and another figure
+// was typed: the figures named, saving the typed one or keeping the one
+// it holds now.
+struct BatchQtyQuestion
+{
+    QString title;
+    QString message;
+    QString keepTyped;   // the confirm button
+    QString keepCurrent; // the other answer (Escape too): the quantity stays
+};
+// None when nothing moved, the quantity was left as it opened, or the
+// figure typed is the one the batch holds now.
+std::optional<BatchQtyQuestion> batchQtyQuestion(int opened, int now, int typed);
 
 // --- edit item ---
 struct EditItemForm

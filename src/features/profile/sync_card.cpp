@@ -89,10 +89,10 @@ void SyncCard::readRefused(const QString &bizId)
 {
     m_refused = m_data.store().refusedCallLines(bizId);
     // Money or stock that may be wrong is named on the card itself: a sale
-    // perhaps made twice, a payment the service did not take, a transfer
-    // undone here.
-    m_doubleSales = m_data.store().possibleDoubleSaleLines(bizId) + m_data.store().refusedPaymentLines(bizId) +
-                    m_data.store().refusedTransferLines(bizId);
+    // perhaps made twice, a payment or a take of stock the service did not
+    // take, a transfer undone here.
+    m_doubleSales = m_data.store().possibleDoubleSaleLines(bizId) + m_data.store().refusedPaymentLines(bizId)
+        + m_data.store().refusedTransferLines(bizId) + m_data.store().refusedStockLines(bizId);
 }
 
 QCoro::Task<void> SyncCard::explainStuck(QStringList lines)

@@ -170,7 +170,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(path)); // nothing happens before the first use
             const QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 70);
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 71);
             QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
             QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA synchronous").toInt(), 2); // FULL
             QVERIFY(AppDatabaseTestAccess(store).scalar("PRAGMA busy_timeout").toInt() > 0);
@@ -196,7 +196,7 @@ private Q_SLOTS:
             QCOMPARE(AppDatabaseTestAccess(store).db().connectionName(), db.connectionName());
         }
         QCOMPARE(tablesOf(path), kTablesInOrder);
-        QCOMPARE(versionOf(path), 70);
+        QCOMPARE(versionOf(path), 71);
     }
 
     void aCurrentFileRunsNoHook()
@@ -205,20 +205,20 @@ private Q_SLOTS:
         withFile(path, [](QSqlDatabase &db) {
             sql::exec(db, "CREATE TABLE marker (note TEXT)");
             sql::exec(db, "INSERT INTO marker VALUES ('kept')");
-            sql::exec(db, "PRAGMA user_version = 70");
+            sql::exec(db, "PRAGMA user_version = 71");
         });
         {
             AppDatabase store(path);
             QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT note FROM marker").toString(), QStringLiteral("kept"));
         }
         QCOMPARE(tablesOf(path), QStringList{"marker"});
-        QCOMPARE(versionOf(path), 70);
+        QCOMPARE(versionOf(path), 71);
     }
 
     void aNewerFileIsRelabelledUnchanged_data()
     {
         QTest::addColumn<int>("version");
-        QTest::newRow("71") << 71;
+        QTest::newRow("72") << 72;
         QTest::newRow("far ahead") << 1000;
     }
     void aNewerFileIsRelabelledUnchanged()
@@ -234,7 +234,7 @@ private Q_SLOTS:
             AppDatabase store(path);
             AppDatabaseTestAccess(store).db();
         }
-        QCOMPARE(versionOf(path), 70);
+        QCOMPARE(versionOf(path), 71);
         QCOMPARE(tablesOf(path), QStringList{"sales"});
         withFile(path, [](QSqlDatabase &db) {
             QCOMPARE(sql::scalar(db, "SELECT future_column FROM sales").toString(), QStringLiteral("from a newer build"));
@@ -271,7 +271,7 @@ private Q_SLOTS:
 
         // The next use tries the whole open again.
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP TABLE sales"); });
-        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 70);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 71);
         QVERIFY(store.isOpen());
         QCOMPARE(AppDatabaseTestAccess(store)
                      .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QVERIFY(!before.contains("combos"));
 
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP INDEX idx_dish_recipes_item"); });
-        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 70);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 71);
         QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT name FROM inventory WHERE id = 'i1'").toString(), QStringLiteral("Rice"));
         QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('combos', 'dish_recipes', "
                               "'idx_combos_biz', 'idx_dish_recipes_biz', 'idx_dish_recipes_item')")
@@ -355,7 +355,7 @@ private Q_SLOTS:
                         schema::onCreate(db);
                     else
                         schema::onUpgrade(db, found);
-                    sql::exec(db, "PRAGMA user_version = 70");
+                    sql::exec(db, "PRAGMA user_version = 71");
                     locked.release();
                     // Long enough for the store to read the old version and
                     // start waiting, far shorter than its busy timeout.
@@ -381,7 +381,7 @@ private Q_SLOTS:
         QCOMPARE(otherError, QString());
         QCOMPARE(storeError, QString());
 
-        QCOMPARE(versionOf(path), 70);
+        QCOMPARE(versionOf(path), 71);
         QCOMPARE(tablesOf(path).size(), 41);
         withFile(path, [](QSqlDatabase &db) {
             QCOMPARE(namedIndexes(db, false), kIndexes);
@@ -427,7 +427,7 @@ private Q_SLOTS:
             QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 35 : 34); // combos had one
             QCOMPARE(access.scalar("SELECT total FROM sales WHERE id = 's1'").toDouble(), 500.0);
         }
-        QCOMPARE(versionOf(path), 70);
+        QCOMPARE(versionOf(path), 71);
     }
 
     void anUnusableDirectoryFailsTheOpen()

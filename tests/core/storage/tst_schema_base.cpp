@@ -166,7 +166,8 @@ private Q_SLOTS:
                                                           "synced INTEGER NOT NULL DEFAULT 0",
                                                           "created_at TEXT NOT NULL",
                                                           "updated_at TEXT NOT NULL",
-                                                          "supplier_name TEXT"}
+                                                          "supplier_name TEXT",
+                                                          "received_qty INTEGER"}
                                            << QStringList{"idx_batches_item(item_id, expiry_date)"};
         QTest::newRow("inventory_batch_events")
             << "inventory_batch_events"

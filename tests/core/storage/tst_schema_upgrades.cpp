@@ -213,6 +213,7 @@ const std::map<int, StepChanges> &stepChanges()
         {68, {{{"customer_credits", {"sale_id", "sale_ref"}}}, {}, {}}},
         {69, {{{"pos_settings", {"float_counted_at"}}}, {}, {}}},
         {70, {{}, {}, {}}}, // settles the batches an earlier build marked after a deduction
+        {71, {{{"inventory_batches", {"received_qty"}}}, {}, {}}},
     };
     return steps;
 }

@@ -441,10 +441,11 @@ private Q_SLOTS:
             << false << 0 << false << false << 10 << 0 << 10 << 900.0 << true << 0;
         QTest::newRow("output recorded later, nothing sold")
             << true << 0 << false << false << 10 << 0 << 10 << 900.0 << true << 0;
-        // The sale left the output's batch waiting for its push, which
-        // takes what is left in it (nothing) to the service.
+        // The sale's take waited for the output's first push (on its way
+        // as it was made): the service holds the batch, and is told it is
+        // empty once the take of 2 has reached it.
         QTest::newRow("cooked, 2 sold from the output")
-            << false << 2 << false << false << 8 << 0 << 8 << 900.0 << false << 2;
+            << false << 2 << false << false << 8 << 0 << 8 << 900.0 << true << 2;
         // The count replaced every batch with one at the item's cost: the
         // output's batch holds nothing, so all 6 come out of the new one.
         QTest::newRow("stock counted since")

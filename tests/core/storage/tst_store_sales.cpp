@@ -411,16 +411,16 @@ private Q_SLOTS:
                        "to_location_id=NULL note='' staff_id='owner-1' staff_name='Ada' created_at='2025-03-07T11:00:00.500'",
                    "+ inventory_batches id='<id>' item_id='item-drink' location_id='loc-shop' qty=1 expiry_date=NULL "
                        "cost_price=106.25 batch_no=NULL synced=0 created_at='2025-03-07T11:00:00.500' "
-                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
+                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL received_qty=NULL",
                    "+ inventory_batches id='<id>' item_id='item-drink' location_id='loc-shop' qty=2 expiry_date=NULL "
                        "cost_price=112.5 batch_no=NULL synced=0 created_at='2025-03-07T11:00:00.500' "
-                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
+                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL received_qty=NULL",
                    "+ inventory_batches id='<id>' item_id='item-rice' location_id='loc-shop' qty=1 expiry_date=NULL "
                        "cost_price=400.0 batch_no=NULL synced=0 created_at='2025-03-07T11:00:00.500' "
-                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
+                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL received_qty=NULL",
                    "+ inventory_batches id='<id>' item_id='item-rice' location_id='loc-shop' qty=4 expiry_date=NULL "
                        "cost_price=400.0 batch_no=NULL synced=0 created_at='2025-03-07T11:00:00.500' "
-                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
+                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL received_qty=NULL",
                    "+ pending_calls seq=1 biz_id='<biz>' kind='void_sale' method='POST' path='/api/sales/<sale>/void/' "
                        "body=NULL label='sale void' pin_account=NULL attempts=0 last_error=NULL "
                        "created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",
@@ -478,7 +478,7 @@ private Q_SLOTS:
                        "synced=0 created_at='2025-03-07T11:00:00.500'",
                    "+ inventory_batches id='<id>' item_id='item-rice' location_id='loc-main' qty=2 expiry_date=NULL "
                        "cost_price=400.25 batch_no=NULL synced=0 created_at='2025-03-07T11:00:00.500' "
-                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL",
+                       "updated_at='2025-03-07T11:00:00.500' supplier_name=NULL received_qty=NULL",
                    "+ pending_calls seq=1 biz_id='<biz>' kind='void_sale' method='POST' path='/api/sales/<sale>/void/' "
                        "body=NULL label='sale void' pin_account=NULL attempts=0 last_error=NULL "
                        "created_at='2025-03-07T11:00:00.500' touches=NULL request_id='<id>' refused_at=NULL",

@@ -1469,9 +1469,10 @@ private Q_SLOTS:
             {"inventory", {}, {}},
             // A move's target batch here gives way to the service's own
             // (its id and time, and the source's batch number); emptied
-            // batches are in no read.
+            // batches are in no read. What a batch received is this
+            // computer's own, for the batch's first push.
             {"inventory_batches", {QStringLiteral("id"), QStringLiteral("created_at"), QStringLiteral("batch_no")}, {},
-             QStringLiteral("qty > 0")},
+             QStringLiteral("qty > 0"), {QStringLiteral("received_qty")}},
             {"inventory_batch_events", {}, {}},
             {"device_units", {}, {}},
             // The call carries no id or time: the service gives its own.

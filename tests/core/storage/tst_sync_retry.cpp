@@ -978,7 +978,8 @@ private Q_SLOTS:
     // not sent again, holds back neither the batch it lowered nor the item,
     // which are not sent either (the service keeps its figures, and the
     // next pull brings them), no longer counts as waiting, and stays, with
-    // the service's reason, until it is dismissed.
+    // a sentence naming the sale, the item and the quantity (never the
+    // service's raw answer), until it is dismissed.
     void aRefusedDeductionIsSettled()
     {
         StoreFixture f;
@@ -992,9 +993,9 @@ private Q_SLOTS:
         f.fake.scriptReply(deduct, {.status = 422, .body = QJsonObject{{"detail", "Not enough stock."}}}, -1);
         QCOMPARE(f.db->deductFefo(kRice, 2, QStringLiteral("sold"), QStringLiteral("Sale QV-1"), kShop), 2);
         QVERIFY(f.waitForBackground());
-        const QString refusal = QStringLiteral("The service refused the stock deduction: Not enough stock. Nothing "
-                                               "more is sent for it; check it on this computer and do it again if "
-                                               "it is still needed.");
+        const QString refusal = QStringLiteral("Stock count may be wrong: 2 x Rice went out for sale QV-1 on this "
+                                               "computer, but the service refused to take them off its stock. Count "
+                                               "the stock of Rice and set it.");
 
         for (int run = 0; run < 3; ++run) {
             f.fake.clearRequests();
@@ -1062,9 +1063,9 @@ private Q_SLOTS:
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 
-    // A transfer from a batch the service holds goes out as the move itself,
-    // never as a new batch; from a batch still waiting for its push, the
-    // two batches go out as they are.
+    // A transfer goes out as the move itself, never as a new batch; from a
+    // batch still waiting for its first push, the move waits for that push,
+    // which carries what the batch received.
     void transferIsNeverResentAsANewBatch_data()
     {
         QTest::addColumn<bool>("sourceOnService");
@@ -1083,13 +1084,14 @@ private Q_SLOTS:
                                            {{"synced", sourceOnService ? 1 : 0}}));
         const QString transfer = QStringLiteral("/api/inventory/batches/b-1/transfer/");
         const QString batches = QStringLiteral("/api/inventory/item-rice/batches/");
-        // Everything the transfer sends fails first.
+        // The move fails first; from a pending source it is not even tried.
         f.fake.scriptReply(transfer, {.status = 503}, 1);
-        f.fake.scriptReply(batches, {.status = 503}, 1);
         f.db->transferBatch(QStringLiteral("b-1"), kMain, 3, QStringLiteral("to the store"));
         QVERIFY(f.waitForBackground());
         const auto moved = f.db->getBatchesForItem(kRice, kMain);
         QCOMPARE(moved.size(), 1);
+        QCOMPARE(f.fake.requestsTo(transfer).size(), sourceOnService ? 1 : 0);
+        f.fake.clearScripts();
         f.fake.clearRequests();
 
         const SyncResult result = retry(f);
@@ -1101,18 +1103,13 @@ private Q_SLOTS:
             sentIds << body.value("id").toString();
             sentQty << body.value("qty").toInt();
         }
+        QCOMPARE(bodiesTo(f, transfer),
+                 (QList<QJsonObject>{QJsonObject{{"to_location_id", kMain}, {"qty", 3}, {"note", "to the store"}}}));
         if (sourceOnService) {
-            QCOMPARE(bodiesTo(f, transfer),
-                     (QList<QJsonObject>{QJsonObject{{"to_location_id", kMain}, {"qty", 3}, {"note", "to the store"}}}));
             QCOMPARE(sentIds, QStringList());
         } else {
-            QVERIFY(f.fake.requestsTo(transfer).isEmpty());
-            sentIds.sort();
-            QStringList expected{QStringLiteral("b-1"), moved.first().id};
-            expected.sort();
-            QCOMPARE(sentIds, expected);
-            std::sort(sentQty.begin(), sentQty.end());
-            QCOMPARE(sentQty, (QList<int>{3, 7}));
+            QCOMPARE(sentIds, QStringList{QStringLiteral("b-1")});
+            QCOMPARE(sentQty, QList<int>{10});
         }
     }
 };

@@ -16,6 +16,8 @@
 #include "shared/models/pos_transaction.h"
 #include "shared/models/production_batch.h"
 #include "core/storage/sale_recording.h"
+#include "core/storage/stock_lines.h"
+#include "shared/models/waybill.h"
 #include "support/sale_rows.h"
 #include "support/store_fixture.h"
 
@@ -185,6 +187,40 @@ void act(AppDatabase &db, const QString &bizId, StockAct what)
     sellRice(db, bizId, 15, saleId);
     if (what == StockAct::SellVoid)
         db.voidSale(saleId, QStringLiteral("staff-1"), QStringLiteral("Bola"));
+}
+
+// What takes Rice from the shop in the tests of a batch not yet at the
+// service.
+enum class RiceTake {
+    Sale,
+    Loss,
+    Cook,     // Bread cooked from it
+    Dispatch, // sent to another location
+};
+
+void takeRice(AppDatabase &db, const QString &bizId, RiceTake how, int qty)
+{
+    switch (how) {
+    case RiceTake::Sale:
+        sellRice(db, bizId, qty);
+        return;
+    case RiceTake::Loss: {
+        int lost = 0;
+        db.recordInventoryLoss(kRice, qty, QStringLiteral("staff-1"), QStringLiteral("Bola"), bizId, 100,
+                               QStringLiteral("Rice"), QString(), QStringLiteral("Damaged"), &lost, kShop);
+        QCOMPARE(lost, qty);
+        return;
+    }
+    case RiceTake::Cook:
+        db.produceBatch(*db.getInventoryItemById(kBread), kShop, {{*db.getInventoryItemById(kRice), double(qty)}},
+                        QStringLiteral("Morning bake"), QStringLiteral("staff-1"), 0, QStringLiteral("Bola"));
+        return;
+    case RiceTake::Dispatch:
+        db.dispatchWaybillFromWarehouse(bizId, kShop, {{kRice, QStringLiteral("Rice"), QStringLiteral("Unit"), qty}},
+                                        QString(), QStringLiteral("staff-1"), QStringLiteral("Bola"),
+                                        QStringLiteral("loc-branch"));
+        return;
+    }
 }
 
 // Everything a computer holds for the service goes: calls, pushes, retries.
@@ -394,6 +430,7 @@ void pullWhole(StoreFixture &f, AppDatabase &db)
 
 Q_DECLARE_METATYPE(FormOnTwo)
 Q_DECLARE_METATYPE(StockAct)
+Q_DECLARE_METATYPE(RiceTake)
 
 class TestTwoComputers : public QObject
 {
@@ -655,69 +692,91 @@ private Q_SLOTS:
         }
     }
 
-    // Stock received while the service could not be reached waits for its
-    // first push. What a sale or a loss takes out of it goes with that push
-    // (what is left in it), not as "take so many" as well: the service,
-    // which does not hold the batch yet, would take the same stock a
-    // second time out of the batch it holds.
-    void stockReceivedOfflineIsTakenOnce_data()
+    // Stock received here reaches the service with its batch's first push,
+    // holding what it received; whatever takes from it (a sale, a loss, a
+    // cook, a dispatch) is "take so many", sent only once the service holds
+    // the batch. The service, which takes first expiry first, then takes
+    // from the new batch what this computer took from it, once, whether the
+    // push was on its way or waited for the service to come back, and
+    // however many batches one take touched.
+    void stockTakenBeforeItsBatchArrivesIsTakenOnce_data()
     {
-        QTest::addColumn<bool>("loss");
+        QTest::addColumn<bool>("onItsWay"); // else: the service was down
+        QTest::addColumn<RiceTake>("take");
         QTest::addColumn<int>("qty");
         QTest::addColumn<qint64>("left");
-        QTest::newRow("4 sold from the new batch") << false << 4 << qint64(11);
-        QTest::newRow("7 sold: 5 from it, 2 from the old") << false << 7 << qint64(8);
-        QTest::newRow("4 lost from it") << true << 4 << qint64(11);
+        for (const bool onItsWay : {true, false}) {
+            const char *road = onItsWay ? "while its push goes" : "while the service is down";
+            const auto row = [&](const char *what) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(what), QLatin1String(road))));
+            };
+            *row("4 sold from the new batch") << onItsWay << RiceTake::Sale << 4 << qint64(11);
+            *row("7 sold: 5 from it, 2 from the old") << onItsWay << RiceTake::Sale << 7 << qint64(8);
+            *row("4 lost from it") << onItsWay << RiceTake::Loss << 4 << qint64(11);
+            *row("7 cooked") << onItsWay << RiceTake::Cook << 7 << qint64(8);
+            *row("7 dispatched") << onItsWay << RiceTake::Dispatch << 7 << qint64(8);
+        }
     }
-    void stockReceivedOfflineIsTakenOnce()
+    void stockTakenBeforeItsBatchArrivesIsTakenOnce()
     {
-        QFETCH(bool, loss);
+        QFETCH(bool, onItsWay);
+        QFETCH(RiceTake, take);
         QFETCH(int, qty);
         QFETCH(qint64, left);
         StoreFixture f;
         restoreOwner(f, *f.db);
         f.db->upsertInventoryItem(stockItem(f.bizId, kRice, QStringLiteral("Rice")));
+        f.db->upsertInventoryItem(stockItem(f.bizId, kBread, QStringLiteral("Bread")));
         f.db->addBatch(riceBatch(kRiceBatch, 10, 3));
         sendAll(f, *f.db);
         QCOMPARE(serviceStock(f, kRice).second, qint64(10));
 
-        // Received with the service down; it goes first, by its expiry.
-        f.fake.scriptReply(QStringLiteral("/api/inventory/%1/batches/").arg(kRice), {503}, -1, "POST");
-        const InventoryBatch received = receivedRice();
-        f.db->addBatch(received);
-        QVERIFY(f.waitForBackground());
-        QCOMPARE(serviceStock(f, kRice).second, qint64(10));
+        // The new batch goes first, by its expiry.
+        const QString batchesPath = QStringLiteral("/api/inventory/%1/batches/").arg(kRice);
+        if (onItsWay)
+            f.fake.holdAnswers(batchesPath, "POST");
+        else
+            f.fake.scriptReply(batchesPath, {503}, -1, "POST");
+        f.db->addBatch(receivedRice());
+        if (onItsWay)
+            QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        else
+            QVERIFY(f.waitForBackground());
 
-        if (loss) {
-            int lost = 0;
-            f.db->recordInventoryLoss(kRice, qty, QStringLiteral("staff-1"), QStringLiteral("Bola"), f.bizId, 100,
-                                      QStringLiteral("Rice"), QString(), QStringLiteral("Damaged"), &lost, kShop);
-            QCOMPARE(lost, qty);
-        } else {
-            sellRice(*f.db, f.bizId, qty);
-        }
+        takeRice(*f.db, f.bizId, take, qty);
         QCOMPARE(stockOf(*f.db, kRice), left);
+        // The take waits for the batch: nothing of it reached the service.
+        waitTask(background::drainPendingCalls(*f.db));
+        QCOMPARE(serviceStock(f, kRice).second, onItsWay ? qint64(15) : qint64(10));
 
-        // The service is back: everything waiting goes, then the pull.
+        if (onItsWay) {
+            // The push's answer comes: the take follows it by itself.
+            f.fake.releaseAnswers();
+            QVERIFY(f.waitForBackground());
+            QCOMPARE(serviceStock(f, kRice), std::make_pair(left, left));
+        }
         f.fake.clearScripts();
         sendAll(f, *f.db);
+        QCOMPARE(serviceStock(f, kRice), std::make_pair(left, left));
         QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
-        QCOMPARE(serviceStock(f, kRice).second, left);
         QCOMPARE(stockOf(*f.db, kRice), left);
+        QCOMPARE(itemQtyOf(*f.db, kRice), left);
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 
-    // The first push of a batch received here reached the service, but its
+    // The first push of 20 received here reached the service, but its
     // answer was lost: the service holds the batch while this computer
-    // still waits to send it. Once a pull has brought the service's events
-    // of it, a sale from it is told to the service as a deduction (the
-    // service holds it), and the batch goes again with what is left in it;
-    // before any pull, the sale goes with that push alone. Either way the
-    // service takes the 4 once.
+    // still waits to send it. Six sales of 4 follow (the last one from the
+    // older batch of 10, as the new one is empty here), then the retry and
+    // a pull. The push goes again holding what was received, and the
+    // service, which already has it, does not apply it again; the sales are
+    // taken once the service holds the batch (or has reported it), first
+    // expiry first there as here. The service and the file end with 6,
+    // nothing waits.
     void aBatchTakenButUnansweredIsTakenOnce_data()
     {
         QTest::addColumn<bool>("pulledSince");
-        QTest::newRow("its events pulled since") << true;
+        QTest::newRow("its events pulled before the sales") << true;
         QTest::newRow("no pull since") << false;
     }
     void aBatchTakenButUnansweredIsTakenOnce()
@@ -729,41 +788,37 @@ private Q_SLOTS:
         f.db->addBatch(riceBatch(kRiceBatch, 10, 3));
         sendAll(f, *f.db);
 
-        // Its answer lost: the service keeps it, this computer does not know.
-        f.fake.scriptReply(QStringLiteral("/api/inventory/%1/batches/").arg(kRice), {503}, -1, "POST");
-        const InventoryBatch received = receivedRice();
+        // Stored by the service, its answer lost on the way back.
+        const QString batchesPath = QStringLiteral("/api/inventory/%1/batches/").arg(kRice);
+        f.fake.dropAnswers(batchesPath, "POST");
+        InventoryBatch received = receivedRice();
+        received.qty = 20;
         f.db->addBatch(received);
         QVERIFY(f.waitForBackground());
-        QList<QJsonObject> items = f.fake.collection(QStringLiteral("/api/inventory/"));
-        for (QJsonObject &item : items) {
-            if (item.value(QStringLiteral("id")).toString() != kRice)
-                continue;
-            QJsonArray batches = item.value(QStringLiteral("batches")).toArray();
-            batches.append(QJsonObject{{"id", received.id},
-                                       {"qty", 5},
-                                       {"cost_price", 100},
-                                       {"location", kShop},
-                                       {"expiry_date", received.expiryDate->toIso()},
-                                       {"created_at", received.createdAt.toIso()},
-                                       {"updated_at", received.updatedAt.toIso()}});
-            item.insert(QStringLiteral("batches"), batches);
-        }
-        f.fake.setCollection(QStringLiteral("/api/inventory/"), items);
-        QCOMPARE(serviceStock(f, kRice).second, qint64(15));
-        if (pulledSince) {
-            f.sql().exec(QStringLiteral("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, created_at) "
-                                        "VALUES ('ev-new', ?, 'received', 5, ?)"),
-                         {received.id, received.createdAt.toIso()});
-        }
-
-        sellRice(*f.db, f.bizId, 4);
-        QCOMPARE(stockOf(*f.db, kRice), qint64(11));
-
+        QCOMPARE(serviceStock(f, kRice).second, qint64(30));
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT synced FROM inventory_batches WHERE id = ?"), {received.id})
+                     .toInt(),
+                 0);
         f.fake.clearScripts();
+        if (pulledSince) {
+            QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+            QVERIFY(f.sql()
+                        .scalar(QStringLiteral("SELECT 1 FROM inventory_batch_events WHERE batch_id = ?"), {received.id})
+                        .isValid());
+        }
+
+        for (int sale = 0; sale < 6; ++sale)
+            sellRice(*f.db, f.bizId, 4);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(stockOf(*f.db, kRice), qint64(6));
+
         sendAll(f, *f.db);
-        QCOMPARE(serviceStock(f, kRice).second, qint64(11));
+        QCOMPARE(f.fake.requestsTo(batchesPath, "POST").size(), 3); // the old batch, then the new one twice
+        QCOMPARE(serviceStock(f, kRice), std::make_pair(qint64(6), qint64(6)));
+        QCOMPARE(stockOf(*f.db, kRice), qint64(6));
         QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
-        QCOMPARE(stockOf(*f.db, kRice), qint64(11));
+        QCOMPARE(stockOf(*f.db, kRice), qint64(6));
+        QCOMPARE(itemQtyOf(*f.db, kRice), qint64(6));
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 

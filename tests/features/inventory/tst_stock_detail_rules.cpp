@@ -118,6 +118,41 @@ private slots:
         QCOMPARE(stockdetail::editedBatchQty(QStringLiteral("0"), 7), 0);
     }
 
+    // A batch's save over a quantity that moved since the form opened asks,
+    // naming the three figures; it asks nothing when nothing moved, the
+    // quantity was left alone, or the figure typed is the one held now.
+    void batchQtyQuestion_data()
+    {
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("now");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("4 sold meanwhile, 50 typed") << 60 << 56 << 50 << true;
+        QTest::newRow("emptied meanwhile, 50 typed") << 60 << 0 << 50 << true;
+        QTest::newRow("nothing moved") << 60 << 60 << 50 << false;
+        QTest::newRow("quantity left alone") << 60 << 56 << 60 << false;
+        QTest::newRow("typed what it holds now") << 60 << 56 << 56 << false;
+    }
+    void batchQtyQuestion()
+    {
+        QFETCH(int, opened);
+        QFETCH(int, now);
+        QFETCH(int, typed);
+        QFETCH(bool, asks);
+        const std::optional<stockdetail::BatchQtyQuestion> question = stockdetail::batchQtyQuestion(opened, now, typed);
+        QCOMPARE(question.has_value(), asks);
+        if (!question)
+            return;
+        QCOMPARE(question->title, QStringLiteral("Quantity changed meanwhile"));
+        QCOMPARE(question->message, QStringLiteral("This batch held %1 when you opened it and holds %2 now: stock was "
+                                                   "sold or moved since. Save %3 over it, or keep %2?")
+                                        .arg(opened)
+                                        .arg(now)
+                                        .arg(typed));
+        QCOMPARE(question->keepTyped, QStringLiteral("Save %1").arg(typed));
+        QCOMPARE(question->keepCurrent, QStringLiteral("Keep %1").arg(now));
+    }
+
     // The unit actions by status, warehouse module and the user's rights.
     void unitActions_data()
     {

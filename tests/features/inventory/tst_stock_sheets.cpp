@@ -22,6 +22,8 @@
 #include "support/record_rows.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +64,42 @@ QStringList labelTexts(QWidget *root)
             out << l->text();
     }
     return out;
+}
+
+// The quantity of batch `batchId` of item `itemId` at the fake service;
+// -1 when it holds none.
+int serviceBatchQty(StoreFixture &f, const QString &itemId, const QString &batchId)
+{
+    for (const QJsonObject &item : f.fake.collection(QStringLiteral("/api/inventory/"))) {
+        if (item.value(QStringLiteral("id")).toString() != itemId)
+            continue;
+        for (const QJsonValue &batch : item.value(QStringLiteral("batches")).toArray()) {
+            if (batch.toObject().value(QStringLiteral("id")).toString() == batchId)
+                return batch.toObject().value(QStringLiteral("qty")).toInt();
+        }
+    }
+    return -1;
+}
+
+// Another computer's sale, as the service holds it: the batch at `qty`.
+void setServiceBatchQty(StoreFixture &f, const QString &itemId, const QString &batchId, int qty)
+{
+    QList<QJsonObject> items = f.fake.collection(QStringLiteral("/api/inventory/"));
+    for (QJsonObject &item : items) {
+        if (item.value(QStringLiteral("id")).toString() != itemId)
+            continue;
+        QJsonArray batches = item.value(QStringLiteral("batches")).toArray();
+        for (qsizetype i = 0; i < batches.size(); ++i) {
+            QJsonObject batch = batches.at(i).toObject();
+            if (batch.value(QStringLiteral("id")).toString() != batchId)
+                continue;
+            batch.insert(QStringLiteral("qty"), qty);
+            batches.replace(i, batch);
+        }
+        item.insert(QStringLiteral("batches"), batches);
+        item.insert(QStringLiteral("qty"), qty);
+    }
+    f.fake.setCollection(QStringLiteral("/api/inventory/"), items);
 }
 
 QStringList auditActions(Setup &s)
@@ -221,6 +259,68 @@ private slots:
         QTRY_VERIFY(done);
         QTRY_COMPARE_WITH_TIMEOUT(s.toast(), QStringLiteral("\"Rice 50kg\" removed"), 10000);
         QCOMPARE(s.f.db->getInventory(s.f.bizId).size(), 1); // only the phone is left
+    }
+
+    // A quantity typed over one that moved since the dialog opened (4 sold
+    // on another computer, read from the service first; or sold here while
+    // the service could not be read) is not saved without a word: the save
+    // names the figure the dialog opened with, the one now and the one
+    // typed, and keeps the one the user chooses, here and at the service.
+    void aBatchQtyMovedMeanwhileIsAsked_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("keepTyped");
+        QTest::newRow("sold elsewhere, 50 saved") << true << true;
+        QTest::newRow("sold elsewhere, 56 kept") << true << false;
+        QTest::newRow("sold here offline, 50 saved") << false << true;
+        QTest::newRow("sold here offline, 56 kept") << false << false;
+    }
+    void aBatchQtyMovedMeanwhileIsAsked()
+    {
+        QFETCH(bool, online);
+        QFETCH(bool, keepTyped);
+        Setup s;
+        const QString batchId = QStringLiteral("b-a");
+        s.f.db->addBatch(stockrows::batch(batchId, kRice, 60, kA));
+        QVERIFY(s.f.waitForBackground());
+        QCOMPARE(serviceBatchQty(s.f, kRice, batchId), 60);
+        bool done = false;
+        finishing(inventory::openItemDetail(&s.window, s.args(), s.item(kRice)), &done);
+        auto *sheet = waitFor<ItemDetailSheet>(s.window);
+        QVERIFY(sheet);
+        QVERIFY(clickNamed(sheet, QStringLiteral("batchEdit")));
+        auto *edit = waitFor<BatchEditDialog>(s.window);
+        QVERIFY(edit);
+
+        // 4 sold while the dialog is open.
+        if (online) {
+            setServiceBatchQty(s.f, kRice, batchId, 56);
+        } else {
+            s.f.fake.scriptReply(QStringLiteral("/api/inventory/%1/").arg(kRice), {503}, -1, "GET");
+            s.f.db->deductFefo(kRice, 4, QStringLiteral("sold"), QStringLiteral("Sale TV-0090"), kA);
+        }
+        edit->findChild<QLineEdit *>(QStringLiteral("batchQty"))->setText(QStringLiteral("50"));
+        QVERIFY(clickNamed(edit, QStringLiteral("batchSave")));
+        auto *ask = waitFor<ConfirmDialog>(s.window, QStringLiteral("batchQtyQuestion"));
+        QVERIFY(ask);
+        QCOMPARE(ask->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(),
+                 QStringLiteral("Quantity changed meanwhile"));
+        QCOMPARE(ask->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+                 QStringLiteral("This batch held 60 when you opened it and holds 56 now: stock was sold or moved "
+                                "since. Save 50 over it, or keep 56?"));
+        QCOMPARE(ask->confirmButton()->text(), QStringLiteral("Save 50"));
+        QCOMPARE(ask->cancelButton()->text(), QStringLiteral("Keep 56"));
+        if (online && keepTyped)
+            shoot(s.window, QStringLiteral("batch_qty_question"));
+        QTest::mouseClick(keepTyped ? ask->confirmButton() : ask->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(s.toast(), QStringLiteral("Batch updated"));
+        const int kept = keepTyped ? 50 : 56;
+        QCOMPARE(stockrows::batchQty(s.f, batchId), kept);
+        s.f.fake.clearScripts();
+        QVERIFY(s.f.waitForBackground());
+        QCOMPARE(serviceBatchQty(s.f, kRice, batchId), kept);
+        QVERIFY(clickNamed(sheet, QStringLiteral("detailClose")));
+        QTRY_VERIFY(done);
     }
 
     // A serialized item: its units with their status, "+ Add Units", no

@@ -18,6 +18,7 @@
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
+#include "shared/models/inventory_item.h"
 #include "shared/utils/helpers.h"
 #include "core/reports/thermal_printer.h"
 #include "core/widgets/action.h"
@@ -803,6 +804,79 @@ private Q_SLOTS:
         QCOMPARE(w.f.db->getPendingSyncCount(w.f.bizId), 0);
         w.engine().runNow();
         QTRY_COMPARE(said->text(), QStringLiteral("Last synced: Just now"));
+    }
+
+    // A take of stock the service refused (a sale's deduction, a loss) is
+    // named on the card itself: what it was for, the item and the quantity,
+    // and that the stock wants counting, never the service's raw answer.
+    void aRefusedTakeOfStockIsNamedOnTheCard_data()
+    {
+        QTest::addColumn<bool>("loss");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a sale") << false
+                                << QStringLiteral("Stock count may be wrong: 3 x Rice went out for sale TV-0081 on this "
+                                                  "computer, but the service refused to take them off its stock. Count "
+                                                  "the stock of Rice and set it.");
+        QTest::newRow("a loss") << true
+                                << QStringLiteral("Stock count may be wrong: 3 x Rice went out for a loss (Expired) on "
+                                                  "this computer, but the service refused to take them off its stock. "
+                                                  "Count the stock of Rice and set it.");
+    }
+    void aRefusedTakeOfStockIsNamedOnTheCard()
+    {
+        QFETCH(bool, loss);
+        QFETCH(QString, line);
+        ProfileWorld w;
+        InventoryItem rice;
+        rice.id = salerows::kRice;
+        rice.bizId = w.f.bizId;
+        rice.name = QStringLiteral("Rice");
+        rice.unit = QStringLiteral("Bag");
+        rice.costPrice = 100;
+        rice.sellingPrice = 300;
+        rice.createdAt = nowLocal();
+        rice.updatedAt = rice.createdAt;
+        w.f.db->upsertInventoryItem(rice);
+        QVERIFY(w.f.waitForBackground()); // the service holds the item before its batch comes
+        InventoryBatch batch;
+        batch.id = generateId();
+        batch.itemId = rice.id;
+        batch.qty = 10;
+        batch.costPrice = 100;
+        batch.createdAt = nowLocal();
+        batch.updatedAt = batch.createdAt;
+        w.f.db->addBatch(batch);
+        QVERIFY(w.f.waitForBackground());
+        const QString path = QStringLiteral("/api/inventory/%1/%2/").arg(rice.id, QLatin1String(loss ? "record-loss" : "deduct"));
+        w.f.fake.scriptReply(path, {.status = 400, .body = QJsonObject{{"detail", "Not enough stock."}}}, -1, "POST");
+        if (loss) {
+            w.f.db->recordInventoryLoss(rice.id, 3, w.f.ownerId, QStringLiteral("Ada Obi"), w.f.bizId, 100,
+                                        rice.name, QString(), QStringLiteral("Expired"));
+        } else {
+            SaleRecording recording;
+            recording.sale = salerows::sale(w.f.bizId, generateId(), {salerows::stockLine(rice.id, 3, 300, 100)});
+            recording.sale.ref = QStringLiteral("TV-0081");
+            recording.received = recording.sale.total;
+            recording.stock = {{rice.id, 3}};
+            w.f.db->recordSale(recording);
+        }
+        QVERIFY(w.f.waitForBackground());
+        QTRY_COMPARE(w.f.db->refusedCallLines(w.f.bizId), QStringList{line});
+        QCOMPARE(w.f.db->refusedStockLines(w.f.bizId), QStringList{line});
+
+        QWidget &window = w.window({1024, 700});
+        auto *card = new SyncCard(w.data(), w.engine(), &window);
+        card->setGeometry(0, 0, 520, 420);
+        card->show();
+        card->load();
+        QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("1 refused"));
+        QCOMPARE(child<QLabel>(card, QStringLiteral("syncRefused"))->text(),
+                 QStringLiteral("1 change was refused by the service"));
+        auto *named = child<QLabel>(card, QStringLiteral("syncDoubleSales"));
+        QVERIFY(named->isVisibleTo(card));
+        QCOMPARE(named->text(), line);
+        if (!loss)
+            shoot(&window, QStringLiteral("sync_card_refused_stock_1024"), {1024, 700});
     }
 
     void anExpiredSessionAsksForThePinAgain()
