@@ -1011,6 +1011,10 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
                                   "and void one if the customer paid only once.");
         }
     }
+    // A fee for a student removed on another computer: the service refused
+    // nothing, it had no student to add the fee to.
+    if (row.value(QStringLiteral("kind")).toString() == QLatin1String("student_fee"))
+        return label + QStringLiteral(" — not recorded: ") + row.value(QStringLiteral("last_error")).toString();
     return refusedCallLine(label, row.value(QStringLiteral("last_error")).toString());
 }
 
