@@ -1201,9 +1201,10 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
     if (method == "GET") {
         if (QJsonObject *item = findItem(parent, segments.constLast()))
             return json(200, *item);
-        // One object of a kept list that the list does not hold (never
-        // added, or deleted): the service answers that it has none.
-        if (segments.size() >= 3 && m_collections.contains(parent) && !m_collections.contains(path))
+        // A student the list does not hold (never added, or deleted): the
+        // service answers that it has none. (Other lists' paths hold lists
+        // of their own under them.)
+        if (parent == QLatin1String("/api/students/") && segments.size() == 3)
             return detail(404, QStringLiteral("Not found."));
         return page(request);
     }

@@ -1077,7 +1077,7 @@ private slots:
         QVERIFY(s.f.db->getIncome(s.f.bizId).isEmpty());
         QCOMPARE(s.f.db->getStudents(s.f.bizId).value(0).totalPaid(), 20000.0);
         fee->finish(false);
-        QTRY_VERIFY(!fee || !fee->isVisible());
+        QTRY_VERIFY(!fee); // the detail sheet's action that opened it has ended
 
         QVERIFY(press(detail, "markPresent"));
         QTRY_COMPARE(s.toast(), QStringLiteral("This student was removed on another computer, so the day was not "
