@@ -176,11 +176,10 @@ void createOutbox(const QSqlDatabase &db)
     // the fee income, and a fee that the service's student never held is
     // named when that student turns out removed there.
     sql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS student_fee_links ("
-                                 "income_id TEXT PRIMARY KEY, "
                                  "student_id TEXT NOT NULL, "
-                                 "held INTEGER NOT NULL DEFAULT 0)"));
-    sql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_student_fee_links_student "
-                                 "ON student_fee_links (student_id)"));
+                                 "income_id TEXT NOT NULL, "
+                                 "held INTEGER NOT NULL DEFAULT 0, "
+                                 "PRIMARY KEY (student_id, income_id))"));
 }
 
 void SyncState::settledWhilePulling(const QString &table, const QStringList &ids)
