@@ -1072,6 +1072,7 @@ private slots:
         QVERIFY(press(fee, "recordPayment"));
         QTRY_COMPARE(s.toast(),
                      QStringLiteral("This student was removed on another computer, so no fee was recorded here."));
+        snap(s.window, QStringLiteral("payroll_fee_student_removed"));
         QVERIFY(fee && fee->isVisible());
         QCOMPARE(payrollButton(fee, "recordPayment")->text(), QStringLiteral("Record Payment"));
         QVERIFY(s.f.db->getIncome(s.f.bizId).isEmpty());
