@@ -1218,6 +1218,11 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
     if (method == "GET") {
         if (QJsonObject *item = findItem(parent, segments.constLast()))
             return json(200, *item);
+        // A student the list does not hold (never added, or deleted): the
+        // service answers that it has none. (Other lists' paths hold lists
+        // of their own under them.)
+        if (parent == QLatin1String("/api/students/") && segments.size() == 3)
+            return detail(404, QStringLiteral("Not found."));
         return page(request);
     }
     if (method == "PATCH" || method == "PUT") {

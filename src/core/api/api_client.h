@@ -241,6 +241,8 @@ public:
     // --- students and payroll ---
     QCoro::Task<> pushStudent(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchStudents();
+    // One student as the service holds it now (GET ".../students/<id>/").
+    QCoro::Task<QJsonObject> fetchStudent(QString studentId);
     QCoro::Task<> pushEmployee(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchEmployees();
     QCoro::Task<> pushPayslip(QJsonObject payload);

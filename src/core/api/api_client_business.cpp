@@ -249,6 +249,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchStudents()
     return fetchAllPages(QStringLiteral("/api/students/"));
 }
 
+QCoro::Task<QJsonObject> ApiClient::fetchStudent(QString studentId)
+{
+    const QString path = idPath("/api/students/", studentId, "/");
+    co_return requireObject(co_await call("GET", path), path);
+}
+
 QCoro::Task<> ApiClient::pushEmployee(QJsonObject payload)
 {
     co_await call("POST", QStringLiteral("/api/payroll/employees/"), payload);

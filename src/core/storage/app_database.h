@@ -1197,10 +1197,24 @@ public:
     // stored student and its income, at once. The income's id names the
     // payment: when that income is already on record nothing is written
     // and false comes back, so a retried payment counts once. An unknown
-    // student is refused with AppError.
+    // student is refused with AppError. What a student has paid is the fee
+    // income booked for them: a payment whose income is voided is left out
+    // of the students read here, and a fee booked here stays in them even
+    // when a list from elsewhere lacks it. The push of a fee or a day
+    // present adds it to the student the service holds (student_push.h).
     bool recordStudentFee(const QString &studentId, const IncomeRecord &income);
+    // The service no longer has the student whose change this computer
+    // pushed (removed on another computer): the student goes here too, and
+    // each fee taken here that the service's student never held is kept
+    // with the refused calls (refusedCallLines), naming the amount, the
+    // student and what to do with the money, until the user dismisses it.
+    // Its income stays (the money was taken).
+    void settleRemovedStudent(const QString &studentId);
 
 private:
+    // Writes `changed` (the stored student with a list changed) and pushes
+    // it: to a student the service holds, the changed fields alone.
+    void saveStudentLists(const Student &stored, const Student &changed);
     std::optional<Sale> getSaleById(const QString &saleId);
     // The cost of the sale's line that sold the unit, if any.
     std::optional<double> saleItemCostForUnit(const std::optional<QString> &saleId, const QString &unitId);
@@ -1423,6 +1437,16 @@ public:
     // that a batch's save sees what was sold from it on another computer.
     // False when it could not be read: the caller then acts on its own copy.
     QCoro::Task<bool> readItemFromServiceNow(QString bizId, QString itemId);
+    // What reading one student from the service found.
+    enum class StudentAtService { Read, Removed, NotRead };
+    // Student `studentId` read from the service now and written here as the
+    // pull writes it (kept when it waits for a push of its own), so that a
+    // fee or a day present is added to what the service holds. Removed when
+    // the service no longer has a student it held (this computer's copy
+    // came from it or reached it, or is gone too); NotRead when it could not
+    // be read (out of reach, the sync held back, a student made here and not
+    // sent yet): the caller then acts on its own copy.
+    QCoro::Task<StudentAtService> readStudentFromServiceNow(QString bizId, QString studentId);
 
 public:
     // ---------------------------------------------------------------------

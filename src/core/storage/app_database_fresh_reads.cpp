@@ -1,6 +1,7 @@
 #include "core/storage/app_database.h"
 
 #include "core/api/api_client.h"
+#include "core/api/api_error.h"
 #include "core/storage/own_connection.h"
 #include "core/storage/prepared_rows.h"
 #include "core/storage/remote_rows.h"
@@ -262,4 +263,58 @@ QCoro::Task<bool> AppDatabase::readItemFromServiceNow(QString bizId, QString ite
         co_return false;
     }
     co_return true;
+}
+
+QCoro::Task<AppDatabase::StudentAtService> AppDatabase::readStudentFromServiceNow(QString bizId, QString studentId)
+{
+    if (studentId.isEmpty() || syncPaused(*this))
+        co_return StudentAtService::NotRead;
+    const std::shared_ptr<SyncState> state = m_sync;
+    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
+    if (!slot)
+        co_return StudentAtService::NotRead;
+    QJsonObject object;
+    bool missing = false;
+    try {
+        object = co_await api().fetchStudent(studentId);
+    } catch (const std::exception &error) {
+        const auto *apiError = dynamic_cast<const ApiError *>(&error);
+        missing = apiError && apiError->status() && *apiError->status() == 404;
+        if (!missing)
+            qInfo() << "student not read from the service:" << error.what();
+    }
+    if (state->storeGone() || syncPaused(*this))
+        co_return StudentAtService::NotRead;
+    if (missing) {
+        // The service held this student when this computer's copy came from
+        // it or reached it: a synced row, or one whose changes wait to be
+        // sent as a form's fields (one no longer stored was removed here
+        // too). A student made here and not sent yet is simply not there.
+        StoreSql sql(*this);
+        const QVariant synced = sql.scalar(QStringLiteral("SELECT synced FROM students WHERE id = ?"), {studentId});
+        const bool madeHere = synced.isValid() && synced.toInt() == 0
+                              && !sql.scalar(QStringLiteral("SELECT 1 FROM pending_form_keys WHERE table_name = "
+                                                            "'students' AND row_id = ?"),
+                                             {studentId})
+                                      .isValid();
+        co_return madeHere ? StudentAtService::NotRead : StudentAtService::Removed;
+    }
+    if (object.isEmpty())
+        co_return StudentAtService::NotRead;
+
+    remote_rows::Context context;
+    context.bizId = bizId;
+    context.readBack = true;
+    try {
+        Transaction tx(*this);
+        StoreSql sql(*this);
+        context.settledRows = remote_rows::withFiguresOf(sql, m_sync->settledRows);
+        context.settledCallIds = m_sync->settledCallIds;
+        remote_rows::write(sql, remote_rows::student(object, context), context);
+        tx.commit();
+    } catch (const std::exception &error) {
+        qWarning() << "student read from the service not written:" << error.what();
+        co_return StudentAtService::NotRead;
+    }
+    co_return StudentAtService::Read;
 }

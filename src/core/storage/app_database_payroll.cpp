@@ -1,10 +1,12 @@
 #include "core/api/api_call.h"
 #include "core/api/api_client.h"
+#include "core/api/api_error.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/store_sql.h"
+#include "core/storage/student_push.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
@@ -15,6 +17,7 @@
 #include "shared/models/json_read.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include "core/storage/expense_booking.h"
 #include "shared/models/payslip.h"
@@ -23,7 +26,13 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
+#include <QCoro/QCoroTask>
+#include <QDebug>
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -46,7 +55,9 @@ void pushPayslip(AppDatabase &db, const Payslip &payslip)
 
 void pushStudent(AppDatabase &db, const Student &student, background::PushOptions options = {})
 {
-    background::push(db, kStudents, student.id, studentPushPayload(student), &ApiClient::pushStudent,
+    StudentPush send = studentPush(db, student.id);
+    options.onOutcome = std::move(send.onOutcome);
+    background::push(db, kStudents, student.id, studentPushPayload(student), std::move(send.send),
                      std::move(options));
 }
 
@@ -71,18 +82,194 @@ Employee storedPayee(AppDatabase &db, const Employee &given)
     return findPayee(db, given.id).value_or(given);
 }
 
-// The stored row of a student, if this computer holds one.
+// The fee income behind the students' payments. A payment's id is the id
+// of its income, and student_fee_links names the student of each fee this
+// computer booked. What a student has paid is what the fee income says: a
+// payment whose income was voided no longer counts, and a fee booked here
+// that the student's list lost (another computer's list sent over it before
+// lists were merged, or a pull of such a list) counts again, and goes back
+// to the service with the student's next push.
+void withBookedFees(AppDatabase &db, QList<Student> &students, const QString &bizId,
+                    const std::optional<QString> &studentId = std::nullopt)
+{
+    if (students.isEmpty())
+        return;
+    StoreSql sql(db);
+    QSet<QString> voided;
+    for (const QJsonObject &row :
+         sql.select(QStringLiteral("SELECT id FROM income WHERE biz_id = ? AND voided = 1 AND category = ?"),
+                    {bizId, IncomeRecord::categoryTrainingFees}))
+        voided.insert(row.value(QLatin1String("id")).toString());
+    QHash<QString, QList<StudentPayment>> booked;
+    const QString linked = QStringLiteral(
+        "SELECT l.student_id, i.id, i.amount, i.date FROM student_fee_links l "
+        "JOIN income i ON i.id = l.income_id JOIN students s ON s.id = l.student_id "
+        "WHERE s.biz_id = ? AND i.voided = 0");
+    for (const QJsonObject &row : studentId ? sql.select(linked + QStringLiteral(" AND l.student_id = ?"),
+                                                         {bizId, *studentId})
+                                            : sql.select(linked, {bizId})) {
+        const auto date = DateTime::parse(row.value(QLatin1String("date")).toString());
+        if (!date)
+            continue;
+        booked[row.value(QLatin1String("student_id")).toString()].append(
+            StudentPayment{row.value(QLatin1String("amount")).toDouble(), *date,
+                           row.value(QLatin1String("id")).toString()});
+    }
+    if (voided.isEmpty() && booked.isEmpty())
+        return;
+    for (Student &student : students) {
+        student.payments.removeIf(
+            [&voided](const StudentPayment &p) { return p.id && voided.contains(*p.id); });
+        for (const StudentPayment &fee : booked.value(student.id)) {
+            if (std::none_of(student.payments.cbegin(), student.payments.cend(),
+                             [&fee](const StudentPayment &p) { return p.id == fee.id; }))
+                student.payments.append(fee);
+        }
+    }
+}
+
+// The stored row of a student, if this computer holds one, with the fees
+// booked for it (withBookedFees).
 std::optional<Student> findStudent(AppDatabase &db, const QString &id)
 {
-    const QList<Student> found = sql::records<Student>(
+    QList<Student> found = sql::records<Student>(
         StoreSql(db).rows(QStringLiteral("SELECT * FROM students WHERE id = ? LIMIT 1"), {id}),
         {"payments", "attendance_dates"});
     if (found.isEmpty())
         return std::nullopt;
+    withBookedFees(db, found, found.first().bizId, id);
     return found.first();
 }
 
+// --- a student's push (student_push.h) ---
+
+const QString kPaymentsKey = QStringLiteral("payments");
+const QString kDaysKey = QStringLiteral("attendance_dates");
+
+bool studentNotFound(const std::exception &error)
+{
+    const auto *api = dynamic_cast<const ApiError *>(&error);
+    return api && api->status() && *api->status() == 404;
+}
+
+bool sameTime(const QJsonValue &a, const QJsonValue &b)
+{
+    const auto first = DateTime::parse(a.toString());
+    const auto second = DateTime::parse(b.toString());
+    return first && second ? *first == *second : a == b;
+}
+
+// The service's payments followed by those of ours it does not hold: the
+// same id, or for payments kept before they had one, the same amount and
+// time.
+QJsonArray withPaymentsAdded(QJsonArray held, const QJsonArray &ours)
+{
+    for (const QJsonValue &value : ours) {
+        const QJsonObject payment = value.toObject();
+        const QString id = payment.value(QLatin1String("id")).toString();
+        const bool there = std::any_of(held.cbegin(), held.cend(), [&](const QJsonValue &heldValue) {
+            const QJsonObject other = heldValue.toObject();
+            const QString otherId = other.value(QLatin1String("id")).toString();
+            if (!id.isEmpty() || !otherId.isEmpty())
+                return otherId == id;
+            return other.value(QLatin1String("amount")).toDouble() == payment.value(QLatin1String("amount")).toDouble()
+                   && sameTime(other.value(QLatin1String("date")), payment.value(QLatin1String("date")));
+        });
+        if (!there)
+            held.append(payment);
+    }
+    return held;
+}
+
+// The service's days present followed by those of ours it does not hold
+// (the date alone counts).
+QJsonArray withDaysAdded(QJsonArray held, const QJsonArray &ours)
+{
+    const auto dayOf = [](const QJsonValue &value) { return value.toString().left(10); };
+    for (const QJsonValue &day : ours) {
+        if (std::none_of(held.cbegin(), held.cend(),
+                         [&](const QJsonValue &heldDay) { return dayOf(heldDay) == dayOf(day); }))
+            held.append(day);
+    }
+    return held;
+}
+
+// What a student's send found: the student gone at the service, or the ids
+// of the payments the service was sent.
+struct StudentSent
+{
+    bool gone = false;
+    QStringList paymentIds;
+};
+
+QCoro::Task<> sendStudent(ApiClient &client, QJsonObject payload, std::shared_ptr<StudentSent> sent)
+{
+    if (payload.contains(kPaymentsKey) || payload.contains(kDaysKey)) {
+        const QString id = payload.value(QLatin1String("id")).toString();
+        QJsonObject held;
+        bool missing = false;
+        try {
+            held = co_await client.fetchStudent(id);
+        } catch (const std::exception &error) {
+            if (!studentNotFound(error))
+                throw;
+            missing = true;
+        }
+        // A whole student not at the service yet is new there; a change of
+        // one it held finds it removed.
+        if (missing && !payload.contains(QLatin1String("created_at"))) {
+            sent->gone = true;
+            co_return;
+        }
+        if (payload.contains(kPaymentsKey))
+            payload.insert(kPaymentsKey, withPaymentsAdded(held.value(kPaymentsKey).toArray(),
+                                                           payload.value(kPaymentsKey).toArray()));
+        if (payload.contains(kDaysKey))
+            payload.insert(kDaysKey,
+                           withDaysAdded(held.value(kDaysKey).toArray(), payload.value(kDaysKey).toArray()));
+    }
+    QStringList ids;
+    for (const QJsonValue &payment : payload.value(kPaymentsKey).toArray()) {
+        const QString id = payment.toObject().value(QLatin1String("id")).toString();
+        if (!id.isEmpty())
+            ids << id;
+    }
+    co_await client.pushStudent(std::move(payload));
+    sent->paymentIds = ids;
+}
+
 } // namespace
+
+StudentPush studentPush(AppDatabase &database, const QString &studentId)
+{
+    auto sent = std::make_shared<StudentSent>();
+    StudentPush push;
+    push.send = [sent](ApiClient &client, QJsonObject payload) {
+        return sendStudent(client, std::move(payload), sent);
+    };
+    // Told once the push has ended and, for an answer, its rows were marked:
+    // the store is still there then.
+    AppDatabase *store = &database;
+    push.onOutcome = [store, studentId, sent](bool answered) {
+        if (!answered)
+            return;
+        try {
+            if (sent->gone) {
+                store->settleRemovedStudent(studentId);
+                return;
+            }
+            Transaction tx(*store);
+            StoreSql sql(*store);
+            for (const QString &id : std::as_const(sent->paymentIds))
+                sql.exec(QStringLiteral("UPDATE student_fee_links SET held = 1 WHERE income_id = ? AND student_id = ?"),
+                         {id, studentId});
+            tx.commit();
+        } catch (const std::exception &error) {
+            qWarning() << "a student's push was not settled:" << error.what();
+        }
+    };
+    return push;
+}
 
 // --- employees ---
 
@@ -243,9 +430,11 @@ int AppDatabase::confirmPayslipsPaid(const QList<Payslip> &payslips)
 
 QList<Student> AppDatabase::getStudents(const QString &bizId)
 {
-    return sql::records<Student>(
+    QList<Student> students = sql::records<Student>(
         rows(QStringLiteral("SELECT * FROM students WHERE biz_id = ? ORDER BY name ASC"), {bizId}),
         {"payments", "attendance_dates"});
+    withBookedFees(*this, students, bizId);
+    return students;
 }
 
 void AppDatabase::upsertStudent(const Student &student)
@@ -287,9 +476,20 @@ bool AppDatabase::markStudentPresent(const QString &studentId, const DateTime &w
         return false;
     QList<DateTime> dates = stored->attendanceDates;
     dates.append(when);
-    upsertStudent(stored->copyWith({.attendanceDates = dates}));
+    saveStudentLists(*stored, stored->copyWith({.attendanceDates = dates}));
     tx.commit();
     return true;
+}
+
+void AppDatabase::saveStudentLists(const Student &stored, const Student &changed)
+{
+    // A student the service holds is sent the list that changed alone, so
+    // that what another computer changed of it (its fee, its name) stays;
+    // the list itself is merged with the service's as it is sent.
+    const std::optional<QStringList> keys = background::formPushKeys(
+        *this, kStudents, changed.id, studentPushPayload(stored), studentPushPayload(changed));
+    insertOrReplace(kStudents, changed.toJson());
+    pushStudent(*this, changed, {.formKeys = keys});
 }
 
 void AppDatabase::deleteStudent(const QString &id)
@@ -315,9 +515,52 @@ bool AppDatabase::recordStudentFee(const QString &studentId, const IncomeRecord 
     if (!found)
         throw AppError(QStringLiteral("This student is no longer on record."));
     QList<StudentPayment> payments = found->payments;
-    payments.append(StudentPayment{income.amount, income.date});
-    upsertStudent(found->copyWith({.payments = payments}));
+    payments.append(StudentPayment{income.amount, income.date, income.id});
+    saveStudentLists(*found, found->copyWith({.payments = payments}));
+    exec(QStringLiteral("INSERT OR REPLACE INTO student_fee_links (income_id, student_id, held) VALUES (?, ?, 0)"),
+         {income.id, studentId});
     addIncome(income);
     tx.commit();
     return true;
+}
+
+void AppDatabase::settleRemovedStudent(const QString &studentId)
+{
+    Transaction tx(*this);
+    const std::optional<Student> student = findStudent(*this, studentId);
+    const QString who = student && !student->name.trimmed().isEmpty() ? student->name.trimmed()
+                                                                        : QStringLiteral("the student");
+    const DateTime now = nowLocal();
+    // The fees taken here that the service's student never held: the money
+    // is in this computer's income, and nowhere a student's.
+    const QList<QJsonObject> fees = select(
+        QStringLiteral("SELECT i.id, i.biz_id, i.amount, i.description FROM student_fee_links l "
+                       "JOIN income i ON i.id = l.income_id WHERE l.student_id = ? AND l.held = 0 AND i.voided = 0 "
+                       "ORDER BY i.date"),
+        {studentId});
+    for (const QJsonObject &fee : fees) {
+        const double amount = fee.value(QLatin1String("amount")).toDouble();
+        const QString naira = formatNaira(amount);
+        const QString label = QStringLiteral("Fee of %1 from %2").arg(naira, who);
+        const QString why =
+            QStringLiteral("%1 was removed on another computer, so the fee was not added to any student. The %2 "
+                           "was taken here and stays in income: hand it back and void its income \"%3\"; or, if "
+                           "%1 still learns with you, add them again, record the fee on them and void this income.")
+                .arg(who, naira, fee.value(QLatin1String("description")).toString());
+        const StudentPayment payment{amount, now, fee.value(QLatin1String("id")).toString()};
+        const QJsonObject body{{QStringLiteral("id"), studentId},
+                               {QStringLiteral("payments"), QJsonArray{payment.toJson()}}};
+        exec(QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, body, label, attempts, "
+                            "last_error, created_at, request_id, refused_at) "
+                            "VALUES (?, ?, 'POST', ?, ?, ?, 1, ?, ?, ?, ?)"),
+             {fee.value(QLatin1String("biz_id")).toString(), QStringLiteral("student_fee"),
+              QStringLiteral("/api/students/"), QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
+              label, why, now.toIso(), fee.value(QLatin1String("id")).toString(), now.toIso()});
+    }
+    // Gone from the service, so gone here too: kept, its next push would
+    // only find it gone again, and a whole push would make it anew.
+    exec(QStringLiteral("DELETE FROM student_fee_links WHERE student_id = ?"), {studentId});
+    exec(QStringLiteral("DELETE FROM pending_form_keys WHERE table_name = ? AND row_id = ?"), {kStudents, studentId});
+    exec(QStringLiteral("DELETE FROM students WHERE id = ?"), {studentId});
+    tx.commit();
 }

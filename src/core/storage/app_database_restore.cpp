@@ -288,6 +288,7 @@ WipeOutcome wipeOnOwnConnection(QString filePath, bool afterServerReset, QJsonOb
                 for (const QString &table : keptPushedTables())
                     sql::exec(db, keptTableStatement(table, afterServerReset));
                 sql::exec(db, QStringLiteral("DELETE FROM pending_form_keys"));
+                sql::exec(db, QStringLiteral("DELETE FROM student_fee_links"));
                 sql::insertOrReplace(db, QStringLiteral("business"), business);
                 sql::insertOrReplace(db, QStringLiteral("users"), user);
                 sql::exec(db, kRestoredSession, {userId});
@@ -538,6 +539,7 @@ void AppDatabase::wipeAll(bool afterServerReset)
     for (const QString &table : keptPushedTables())
         exec(keptTableStatement(table, afterServerReset));
     exec(QStringLiteral("DELETE FROM pending_form_keys"));
+    exec(QStringLiteral("DELETE FROM student_fee_links"));
     tx.commit();
 }
 

@@ -8,6 +8,7 @@
 #include "core/storage/pending_pin.h"
 #include "core/storage/remote_rows.h"
 #include "core/storage/store_sql.h"
+#include "core/storage/student_push.h"
 #include "core/storage/sync_result.h"
 #include "core/storage/sync_runs.h"
 #include "core/storage/sync_state.h"
@@ -216,9 +217,12 @@ const QList<RetryKind> &retryKinds()
                                                &ApiClient::pushDebtor, {}};
                           }};
         list << RetryKind{QStringLiteral("students"), ownRows("students"), QStringLiteral("student"), Naming::Field,
-                          "name", [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                          "name", [](StoreSql &sql, const QJsonObject &row, const std::optional<QString> &) {
                               const Student student = Student::fromJson(decoded(row, {"payments", "attendance_dates"}));
-                              return RetryPush{studentPushPayload(student), &ApiClient::pushStudent, {}};
+                              StudentPush send = studentPush(sql.database(), student.id);
+                              RetryPush push{studentPushPayload(student), std::move(send.send), {}};
+                              push.options.onOutcome = std::move(send.onOutcome);
+                              return push;
                           }};
         list << plainKind<Service>("services", "service", "name", &servicePushPayload, &ApiClient::pushService);
         list << RetryKind{QStringLiteral("employees"), ownRows("employees"), QStringLiteral("employee"), Naming::Field,

@@ -1277,6 +1277,10 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
                                   "computer. Compare the sales made from it and void one if the customer bought "
                                   "only once.");
         }
+    } else if (kind == QLatin1String("student_fee")) {
+        // A fee for a student removed on another computer: the service refused
+        // nothing, it had no student to add the fee to.
+        return label + QStringLiteral(" — not recorded: ") + error;
     } else if (kind == QLatin1String("customer_payment")) {
         // Its label names the payment and its reason says what to do.
         return refusedCallLine(label, error);

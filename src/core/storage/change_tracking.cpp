@@ -170,6 +170,16 @@ void createOutbox(const QSqlDatabase &db)
                                  "keys TEXT NOT NULL, "
                                  "saved TEXT NOT NULL, "
                                  "PRIMARY KEY (table_name, row_id))"));
+    // The student of each fee income this computer booked (a payment's id
+    // is its income's id), and whether a push of the student that carried
+    // it has reached the service (`held`): what a student has paid follows
+    // the fee income, and a fee that the service's student never held is
+    // named when that student turns out removed there.
+    sql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS student_fee_links ("
+                                 "student_id TEXT NOT NULL, "
+                                 "income_id TEXT NOT NULL, "
+                                 "held INTEGER NOT NULL DEFAULT 0, "
+                                 "PRIMARY KEY (student_id, income_id))"));
 }
 
 void SyncState::settledWhilePulling(const QString &table, const QStringList &ids)

@@ -32,6 +32,19 @@
 
 namespace {
 
+// The student read from the service before a fee or a day is added to it.
+QCoro::Task<AppDatabase::StudentAtService> readFromService(SharedData &data, QString studentId)
+{
+    const std::optional<Business> &business = data.businessProvider();
+    const QString bizId = business ? business->id : QString();
+    if (bizId.isEmpty())
+        co_return AppDatabase::StudentAtService::NotRead;
+    const AppDatabase::StudentAtService found = co_await data.store().readStudentFromServiceNow(bizId, studentId);
+    if (found == AppDatabase::StudentAtService::Read)
+        data.studentsProvider().invalidate();
+    co_return found;
+}
+
 const QStringList kStatusKeys = {Student::statusActive, Student::statusGraduated, Student::statusDropped};
 
 QLabel *statusChipLabel(const QString &status)
@@ -180,6 +193,14 @@ void StudentDetailSheet::markAttendance()
         const Student student = current();
         if (student.attendedToday())
             co_return;
+        // Online, the day is added to the student the service holds, which
+        // another computer may have removed since this one last pulled.
+        const AppDatabase::StudentAtService found = co_await readFromService(m_data, student.id);
+        if (!self || !isOpen())
+            co_return;
+        if (found == AppDatabase::StudentAtService::Removed)
+            throw AppError(QStringLiteral("This student was removed on another computer, so the day was not "
+                                          "marked here."));
         try {
             // Marked on the stored student: a fee recorded or pulled since the
             // list was read stays.
@@ -432,6 +453,16 @@ void FeePaymentSheet::submit()
     }
     runAction(this, [this, amount](QPointer<QWidget> self) -> QCoro::Task<> {
         m_record->setText(QStringLiteral("Recording…"));
+        // Online, the fee is added to the student the service holds: one
+        // removed on another computer takes no fee (nothing is recorded).
+        const AppDatabase::StudentAtService found = co_await readFromService(m_data, m_student.id);
+        if (!self || !isOpen())
+            co_return;
+        if (found == AppDatabase::StudentAtService::Removed) {
+            m_record->setText(QStringLiteral("Record Payment"));
+            throw AppError(QStringLiteral("This student was removed on another computer, so no fee was recorded "
+                                          "here."));
+        }
         try {
             const std::optional<Business> &business = m_data.businessProvider();
             if (!business)

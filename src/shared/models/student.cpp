@@ -16,6 +16,7 @@ StudentPayment StudentPayment::fromJson(const QJsonObject &json)
 StudentPayment StudentPayment::fromFields(const jsonread::FieldSource &json)
 {
     StudentPayment p;
+    p.id = optString(json, {"id"});
     p.amount = number(json, {"amount"});
     p.date = requireDateTime(json, {"date"});
     return p;
@@ -23,10 +24,13 @@ StudentPayment StudentPayment::fromFields(const jsonread::FieldSource &json)
 
 QJsonObject StudentPayment::toJson() const
 {
-    return {
+    QJsonObject json{
         {"amount", amount},
         {"date", jsonwrite::dateTime(date)},
     };
+    if (id)
+        json.insert(QStringLiteral("id"), *id);
+    return json;
 }
 
 Student Student::fromFields(const jsonread::FieldSource &src)

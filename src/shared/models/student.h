@@ -17,6 +17,9 @@ struct StudentPayment
 {
     double amount = 0;
     DateTime date;
+    // The id of the fee's income, which names the payment; none for a
+    // payment recorded before payments carried one.
+    std::optional<QString> id;
 
     static StudentPayment fromJson(const QJsonObject &json);
     static StudentPayment fromFields(const jsonread::FieldSource &src);

@@ -135,7 +135,8 @@ QStringList tablesOf(const QString &path)
     withFile(path, [&](QSqlDatabase &db) {
         for (const QJsonObject &r :
              sql::select(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                             "AND name NOT IN ('sqlite_sequence', 'pending_calls', 'pending_form_keys') ORDER BY rowid"))
+                             "AND name NOT IN ('sqlite_sequence', 'pending_calls', 'pending_form_keys', "
+                             "'student_fee_links') ORDER BY rowid"))
             names << r.value("name").toString();
     });
     return names;
@@ -275,7 +276,8 @@ private Q_SLOTS:
         QVERIFY(store.isOpen());
         QCOMPARE(AppDatabaseTestAccess(store)
                      .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                             "AND name NOT IN ('sqlite_sequence', 'pending_calls', 'pending_form_keys')")
+                             "AND name NOT IN ('sqlite_sequence', 'pending_calls', 'pending_form_keys', "
+                             "'student_fee_links')")
                      .toInt(),
                  41);
     }

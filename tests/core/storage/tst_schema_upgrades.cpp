@@ -260,7 +260,8 @@ QStringList tableNames(QSqlDatabase &db)
     QStringList names;
     for (const QJsonObject &row :
          sql::select(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN "
-                                        "('sqlite_sequence', 'pending_calls', 'pending_form_keys') ORDER BY name")))
+                                        "('sqlite_sequence', 'pending_calls', 'pending_form_keys', "
+                                        "'student_fee_links') ORDER BY name")))
         names << row.value("name").toString();
     return names;
 }

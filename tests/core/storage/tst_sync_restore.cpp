@@ -449,6 +449,7 @@ private Q_SLOTS:
         QStringList tables = allTables(f);
         tables.removeAll(QStringLiteral("pending_calls"));
         tables.removeAll(QStringLiteral("pending_form_keys"));
+        tables.removeAll(QStringLiteral("student_fee_links"));
         QCOMPARE(tables.size(), 41);
         for (const QString &table : allTables(f))
             insertOldRow(f, table);

@@ -15,6 +15,7 @@
 #include "shared/utils/helpers.h"
 #include "shared/models/pos_transaction.h"
 #include "shared/models/production_batch.h"
+#include "shared/models/student.h"
 #include "core/storage/sale_recording.h"
 #include "core/storage/stock_lines.h"
 #include "shared/models/waybill.h"
@@ -31,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <tuple>
 
 // Two computers of one business on one service: what one of them does is
@@ -424,6 +426,68 @@ void pullWhole(StoreFixture &f, AppDatabase &db)
 {
     for (int pull = 0; pull < 3; ++pull)
         QVERIFY(waitTask(db.pullRecentChanges(f.bizId)).complete);
+}
+
+const QString kStudentsPath = QStringLiteral("/api/students/");
+const QString kChioma = QStringLiteral("st-chioma");
+
+// Chioma, owing 150,000 and nothing paid yet.
+Student chiomaEze(const QString &bizId)
+{
+    Student s;
+    s.id = kChioma;
+    s.bizId = bizId;
+    s.name = QStringLiteral("Chioma Eze");
+    s.program = QStringLiteral("Hair Styling");
+    s.totalFee = 150000;
+    s.startDate = DateTime::fromLocal(2025, 1, 6, 9, 0);
+    s.createdAt = s.startDate;
+    s.updatedAt = s.startDate;
+    return s;
+}
+
+// A fee taken from Chioma, as the fee sheet books it.
+IncomeRecord chiomaFee(const QString &bizId, double amount)
+{
+    IncomeRecord fee;
+    fee.id = generateId();
+    fee.bizId = bizId;
+    fee.description = QStringLiteral("Training fee — Chioma Eze");
+    fee.category = IncomeRecord::categoryTrainingFees;
+    fee.amount = amount;
+    fee.date = nowLocal();
+    fee.createdAt = fee.date;
+    return fee;
+}
+
+// What one computer does to Chioma: "fee 20000" records a fee, "day -1"
+// marks her present a day from today, "total 200000" saves her total fee
+// in the student form.
+void actOnChioma(AppDatabase &db, const QString &bizId, const QString &what)
+{
+    const QStringList words = what.split(u' ');
+    const double figure = words.value(1).toDouble();
+    if (words.first() == QLatin1String("fee")) {
+        QVERIFY(db.recordStudentFee(kChioma, chiomaFee(bizId, figure)));
+    } else if (words.first() == QLatin1String("day")) {
+        QVERIFY(db.markStudentPresent(kChioma, nowLocal().addDays(int(figure))));
+    } else {
+        const Student opened = db.getStudents(bizId).value(0);
+        Student edited = opened;
+        edited.totalFee = figure;
+        db.saveStudentDetails(opened, edited);
+    }
+}
+
+// The fee income booked for Chioma on `db`.
+double chiomaFeeIncome(AppDatabase &db, const QString &bizId)
+{
+    double total = 0;
+    for (const IncomeRecord &income : db.getIncome(bizId)) {
+        if (income.category == IncomeRecord::categoryTrainingFees && !income.voided)
+            total += income.amount;
+    }
+    return total;
 }
 
 } // namespace
@@ -1263,6 +1327,79 @@ private Q_SLOTS:
         }
     }
 
+
+    // Computer 2 adds to Chioma (a fee, a day present, a new total fee);
+    // seconds later computer 1, not pulled since, adds its own, sent at once
+    // or by the retry queue after a failed push. The service keeps both, and
+    // after their pulls both computers show them, with what Chioma has paid
+    // equal to the fee income booked for her.
+    void additionsToAStudentOnBothStay_data()
+    {
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<bool>("retried");
+        QTest::addColumn<QList<double>>("payments");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<double>("totalFee");
+        QTest::newRow("fee there, fee here") << "fee 20000" << "fee 15000" << false << QList<double>{20000, 15000}
+                                             << 0 << 150000.0;
+        QTest::newRow("fee there, fee here retried") << "fee 20000" << "fee 15000" << true
+                                                     << QList<double>{20000, 15000} << 0 << 150000.0;
+        QTest::newRow("fee there, day here") << "fee 20000" << "day 0" << false << QList<double>{20000} << 1
+                                             << 150000.0;
+        QTest::newRow("day there, day here retried") << "day -1" << "day 0" << true << QList<double>{} << 2
+                                                     << 150000.0;
+        QTest::newRow("total fee there, fee here") << "total 200000" << "fee 15000" << false << QList<double>{15000}
+                                                   << 0 << 200000.0;
+        QTest::newRow("fee there, total fee here") << "fee 20000" << "total 200000" << false
+                                                   << QList<double>{20000} << 0 << 200000.0;
+    }
+    void additionsToAStudentOnBothStay()
+    {
+        QFETCH(QString, there);
+        QFETCH(QString, here);
+        QFETCH(bool, retried);
+        QFETCH(QList<double>, payments);
+        QFETCH(int, days);
+        QFETCH(double, totalFee);
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        f.db->upsertStudent(chiomaEze(f.bizId));
+        QVERIFY(f.waitForBackground());
+        OtherComputer other(f);
+
+        actOnChioma(*other.db, f.bizId, there);
+        QVERIFY(f.waitForBackground());
+        if (retried)
+            f.fake.scriptReply(kStudentsPath + kChioma + u'/', FakeService::Reply{.status = 503}, 1, "GET");
+        actOnChioma(*f.db, f.bizId, here);
+        QVERIFY(f.waitForBackground());
+        if (retried) {
+            QCOMPARE(f.value(QStringLiteral("students"), kChioma, QStringLiteral("synced")).toInt(), 0);
+            const SyncResult result = waitTask(f.db->retryPendingSync(f.bizId));
+            QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join(u'\n')));
+        }
+
+        const QList<QJsonObject> atService = f.fake.collection(kStudentsPath);
+        QCOMPARE(atService.size(), 1);
+        QList<double> paid;
+        for (const QJsonValue &payment : atService.first().value(QStringLiteral("payments")).toArray())
+            paid << payment.toObject().value(QStringLiteral("amount")).toDouble();
+        QCOMPARE(paid, payments);
+        QCOMPARE(atService.first().value(QStringLiteral("attendance_dates")).toArray().size(), days);
+        QCOMPARE(atService.first().value(QStringLiteral("total_fee")).toDouble(), totalFee);
+        const double paidInAll = std::accumulate(payments.cbegin(), payments.cend(), 0.0);
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            QVERIFY(waitTask(db->pullRecentChanges(f.bizId)).complete);
+            const Student chioma = db->getStudents(f.bizId).value(0);
+            QCOMPARE(chioma.totalPaid(), paidInAll);
+            QCOMPARE(chioma.totalPaid(), chiomaFeeIncome(*db, f.bizId));
+            QCOMPARE(chioma.attendanceDates.size(), days);
+            QCOMPARE(chioma.totalFee, totalFee);
+            QCOMPARE(db->getPendingSyncCount(f.bizId), 0);
+        }
+    }
+
     // Two runs' outputs recorded one on each computer, neither having the
     // other's: once both have sent and pulled, Garri's cost is the same on
     // both and the weighted cost of the batches both hold, not the figure
@@ -1383,6 +1520,113 @@ private Q_SLOTS:
         }
         if (cassava >= 0)
             QCOMPARE(serviceStock(f, kCassava), std::make_pair(cassava, cassava));
+    }
+
+    // Computer 2 removes Chioma; computer 1, not pulled since, takes a fee
+    // from her. Online it reads her from the service first and finds her
+    // gone (the fee sheet then refuses the fee). A fee recorded without
+    // that read (offline) is not added to a student made again at the
+    // service: Chioma goes here too, and the fee is named on the Cloud Sync
+    // card with what to do with the money, which stays in income. A
+    // student made here and never sent is not taken for one removed.
+    void aFeeForAStudentRemovedElsewhere_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read from the service first") << "read";
+        QTest::newRow("fee pushed at once") << "pushed";
+        QTest::newRow("fee sent by the retry queue") << "retried";
+        QTest::newRow("student made here, never sent") << "new here";
+    }
+    void aFeeForAStudentRemovedElsewhere()
+    {
+        QFETCH(QString, how);
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        if (how == QLatin1String("new here"))
+            f.fake.scriptReply(kStudentsPath, FakeService::Reply{.status = 503}, 1, "POST");
+        f.db->upsertStudent(chiomaEze(f.bizId));
+        QVERIFY(f.waitForBackground());
+        OtherComputer other(f);
+        if (how != QLatin1String("new here")) {
+            other.db->deleteStudent(kChioma);
+            QVERIFY(f.waitForBackground());
+            waitTask(background::sendPendingCalls(*other.db));
+            QVERIFY(f.fake.collection(kStudentsPath).isEmpty());
+        }
+
+        if (how == QLatin1String("read")) {
+            QCOMPARE(waitTask(f.db->readStudentFromServiceNow(f.bizId, kChioma)),
+                     AppDatabase::StudentAtService::Removed);
+            return;
+        }
+        if (how == QLatin1String("retried"))
+            f.fake.scriptReply(kStudentsPath + kChioma + u'/', FakeService::Reply{.status = 503}, 1, "GET");
+        QVERIFY(f.db->recordStudentFee(kChioma, chiomaFee(f.bizId, 20000)));
+        QVERIFY(f.waitForBackground());
+        if (how == QLatin1String("retried")) {
+            QCOMPARE(f.db->getStudents(f.bizId).size(), 1);
+            waitTask(f.db->retryPendingSync(f.bizId));
+        }
+        if (how == QLatin1String("new here")) {
+            QVERIFY(waitTask(f.db->retryPendingSync(f.bizId)).errors.isEmpty());
+            QCOMPARE(f.fake.collection(kStudentsPath).value(0).value(QStringLiteral("payments")).toArray().size(), 1);
+            QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), 20000.0);
+            QVERIFY(f.db->refusedCallLines(f.bizId).isEmpty());
+            return;
+        }
+
+        QVERIFY(f.fake.collection(kStudentsPath).isEmpty());
+        QVERIFY(f.db->getStudents(f.bizId).isEmpty());
+        QCOMPARE(chiomaFeeIncome(*f.db, f.bizId), 20000.0);
+        QCOMPARE(f.db->refusedCallLines(f.bizId),
+                 QStringList{QStringLiteral(
+                     "Fee of ₦20,000 from Chioma Eze — not recorded: Chioma Eze was removed on another computer, "
+                     "so the fee was not added to any student. The ₦20,000 was taken here and stays in income: hand "
+                     "it back and void its income \"Training fee — Chioma Eze\"; or, if Chioma Eze still learns "
+                     "with you, add them again, record the fee on them and void this income.")});
+        // Nothing brings her back: neither a retry nor a pull.
+        QVERIFY(waitTask(f.db->retryPendingSync(f.bizId)).errors.isEmpty());
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QVERIFY(f.fake.collection(kStudentsPath).isEmpty());
+        QVERIFY(f.db->getStudents(f.bizId).isEmpty());
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+    }
+
+    // What a student has paid is the fee income booked for them. A list
+    // that lacks a fee booked here (another computer's, sent over it by a
+    // build that sent students whole) does not take the fee off: it counts
+    // still, and goes back to the service with the student's next push. A
+    // fee whose income was voided no longer counts.
+    void aStudentsPaidIsTheFeeIncomeBooked()
+    {
+        StoreFixture f;
+        restoreOwner(f, *f.db);
+        f.db->upsertStudent(chiomaEze(f.bizId));
+        const IncomeRecord first = chiomaFee(f.bizId, 20000);
+        QVERIFY(f.db->recordStudentFee(kChioma, first));
+        QVERIFY(f.waitForBackground());
+
+        QJsonObject atService = f.fake.collection(kStudentsPath).value(0);
+        QCOMPARE(atService.value(QStringLiteral("payments")).toArray().size(), 1);
+        atService.insert(QStringLiteral("payments"), QJsonArray());
+        f.fake.addToCollection(kStudentsPath, atService);
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+        QCOMPARE(f.value(QStringLiteral("students"), kChioma, QStringLiteral("payments")).toString(),
+                 QStringLiteral("[]"));
+        QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), 20000.0);
+
+        const IncomeRecord second = chiomaFee(f.bizId, 15000);
+        QVERIFY(f.db->recordStudentFee(kChioma, second));
+        QVERIFY(f.waitForBackground());
+        QStringList ids;
+        for (const QJsonValue &payment : f.fake.collection(kStudentsPath).value(0).value("payments").toArray())
+            ids << payment.toObject().value(QStringLiteral("id")).toString();
+        QCOMPARE(ids, (QStringList{first.id, second.id}));
+        QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), 35000.0);
+
+        f.db->voidIncome(first.id, f.ownerId, QStringLiteral("Demo Owner"));
+        QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), 15000.0);
+        QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), chiomaFeeIncome(*f.db, f.bizId));
     }
 };
 

@@ -1089,6 +1089,45 @@ private slots:
         QTRY_VERIFY(detailDone);
     }
 
+    // Another computer removed Chioma after this one last pulled: a fee
+    // for her is refused with a sentence and nothing is recorded, and so is
+    // a day present.
+    void aStudentRemovedElsewhereTakesNoFeeOrDay()
+    {
+        PayrollSetup s;
+        const Student chioma = s.chioma();
+        QVERIFY(s.f.waitForBackground());
+        s.f.fake.setCollection(QStringLiteral("/api/students/"), {});
+        s.open();
+
+        auto *detail = new students::StudentDetailSheet(&s.window, *s.data, chioma);
+        bool detailDone = false;
+        PayrollSetup::run(PayrollSetup::openSheet(detail), &detailDone);
+        QTRY_VERIFY(detail->isVisible());
+        QVERIFY(press(detail, "recordFeePayment"));
+        QPointer<students::FeePaymentSheet> fee = s.waitFor<students::FeePaymentSheet>();
+        QVERIFY(fee);
+        fill(fee, "feeAmount", "15,000");
+        QVERIFY(press(fee, "recordPayment"));
+        QTRY_COMPARE(s.toast(),
+                     QStringLiteral("This student was removed on another computer, so no fee was recorded here."));
+        snap(s.window, QStringLiteral("payroll_fee_student_removed"));
+        QVERIFY(fee && fee->isVisible());
+        QCOMPARE(payrollButton(fee, "recordPayment")->text(), QStringLiteral("Record Payment"));
+        QVERIFY(s.f.db->getIncome(s.f.bizId).isEmpty());
+        QCOMPARE(s.f.db->getStudents(s.f.bizId).value(0).totalPaid(), 20000.0);
+        fee->finish(false);
+        QTRY_VERIFY(!fee); // the detail sheet's action that opened it has ended
+
+        QVERIFY(press(detail, "markPresent"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("This student was removed on another computer, so the day was not "
+                                               "marked here."));
+        QVERIFY(s.f.db->getStudents(s.f.bizId).value(0).attendanceDates.isEmpty());
+        QVERIFY(s.f.fake.collection(QStringLiteral("/api/students/")).isEmpty());
+        detail->finish(false);
+        QTRY_VERIFY(detailDone);
+    }
+
     void addingAStudentFromTheEmptyRoster()
     {
         PayrollSetup s;
