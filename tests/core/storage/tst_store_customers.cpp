@@ -768,7 +768,8 @@ private Q_SLOTS:
                                                          {"amount", amount},
                                                          {"mode", "transfer"},
                                                          {"note", ""},
-                                                         {"invoice_id", "inv-1"}}));
+                                                         {"invoice_id", "inv-1"},
+                                                         {"created_at", "2025-03-06T10:00:00.000"}}));
         QCOMPARE(f.value(QStringLiteral("customer_payments"), QStringLiteral("p-1"), QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(f.value(QStringLiteral("invoices"), QStringLiteral("inv-1"), QStringLiteral("synced")).toInt(), 1);
