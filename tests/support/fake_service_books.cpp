@@ -359,7 +359,10 @@ std::optional<FakeService::Reply> serveBooks(FakeService &service, const FakeSer
                                              : body.value(QLatin1String("note"))},
                 {QStringLiteral("staff_id"), staffId},
                 {QStringLiteral("staff_name"), staffName},
-                {QStringLiteral("created_at"), now}});
+                // The time the payment was taken, when the push says it.
+                {QStringLiteral("created_at"), body.value(QLatin1String("created_at")).isString()
+                                                   ? body.value(QLatin1String("created_at"))
+                                                   : QJsonValue(now)}});
             if (customer)
                 moveBalance(*customer, -amount, now);
             if (QJsonObject *invoice = invoiceId.isString() ? withId(invoices, invoiceId.toString()) : nullptr) {

@@ -170,6 +170,10 @@ QJsonObject customerPaymentPushPayload(const CustomerPayment &payment, const std
                         {QStringLiteral("mode"), payment.mode},
                         {QStringLiteral("note"), payment.note.value_or(QString())}};
     insertPresent(payload, "invoice_id", invoiceId);
+    // The time it was taken, for the service to keep: every computer then
+    // shows the one time.
+    if (payment.createdAt.isValid())
+        payload.insert(QStringLiteral("created_at"), payment.createdAt.toIso());
     return payload;
 }
 

@@ -165,6 +165,29 @@ QJsonValue inLocalForm(const QJsonValue &value)
     return parsed ? QJsonValue(parsed->toIso()) : value;
 }
 
+// The rows whose time the service stamps with its own clock when it books
+// them (a payment is pushed without one): the computer that took one keeps
+// the time it was taken at.
+bool keepsMadeTime(const QString &table)
+{
+    return table == QLatin1String("customer_payments");
+}
+
+// A stored creation time the pull keeps: one that starts with a date, the
+// test the list writer makes in SQL with kMadeTimeGlob.
+const QString kMadeTimeGlob = QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*");
+
+bool madeTimeKept(const QString &text)
+{
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return false;
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return false;
+    }
+    return true;
+}
+
 // A column name of the mappings (a literal), made once per thread: every
 // row's names then share it instead of making it again for each row.
 const QString &columnName(const char *column)
@@ -1393,11 +1416,12 @@ Outcome write(StoreSql &sql, const Row &given, const Context &context)
 
     const bool isEvent = row.table == kBatchEvents;
     const std::optional<QJsonObject> stored = sql.selectOne(selectStatement(row), {key});
-    // The time a row held here was made stays: the service may stamp the
-    // row with its own clock (a payment's time), which would move it.
-    if (stored && row.values.contains(kCreatedAt)) {
+    // The time a payment held here was taken stays: the service stamps it
+    // with its own clock, which would move it. A stored value that is no
+    // time is the service's to mend.
+    if (stored && keepsMadeTime(row.table) && row.values.contains(kCreatedAt)) {
         const QJsonValue madeAt = stored->value(kCreatedAt);
-        if (madeAt.isString() && !madeAt.toString().isEmpty())
+        if (madeAt.isString() && madeTimeKept(madeAt.toString()))
             row.values.insert(kCreatedAt, madeAt);
     }
     const bool dedup = isEvent && context.dedupBatchEvents;
@@ -1930,10 +1954,12 @@ struct ListWriter::State
         for (const QString &column : std::as_const(made.columns)) {
             if (column == kId)
                 continue;
-            if (column == kCreatedAt) {
-                // As write() does: the time a row held here was made stays.
-                const QString kept = QStringLiteral("COALESCE(NULLIF(%1.created_at, ''), excluded.created_at)")
-                                         .arg(row.table);
+            if (column == kCreatedAt && keepsMadeTime(row.table)) {
+                // As write() does: the time a payment held here was taken
+                // stays (madeTimeKept).
+                const QString kept = QStringLiteral("CASE WHEN %1.created_at GLOB '%2' THEN %1.created_at "
+                                                    "ELSE excluded.created_at END")
+                                         .arg(row.table, kMadeTimeGlob);
                 updates << column + QStringLiteral(" = ") + kept;
                 differs << kept + QStringLiteral(" IS NOT ") + row.table + QStringLiteral(".created_at");
                 continue;

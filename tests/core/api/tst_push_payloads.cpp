@@ -353,6 +353,11 @@ void TestPushPayloads::recordMaps_data()
     QTest::newRow("payment without invoice or note")
         << customerPaymentPushPayload(payment, std::nullopt)
         << QJsonObject{{"id", "p-1"}, {"amount", 3000}, {"mode", "transfer"}, {"note", ""}};
+    payment.createdAt = DateTime::fromLocal(2025, 3, 6, 10, 0);
+    QTest::newRow("payment with the time it was taken")
+        << customerPaymentPushPayload(payment, std::nullopt)
+        << QJsonObject{{"id", "p-1"}, {"amount", 3000}, {"mode", "transfer"}, {"note", ""},
+                       {"created_at", "2025-03-06T10:00:00.000"}};
 
     IncomeRecord income;
     income.id = "i-1";

@@ -392,9 +392,10 @@ private Q_SLOTS:
         QCOMPARE(storedCustomer(f).totalOwed, 0.0);
     }
 
-    // The service stamps a payment with its own time, sent with its offset;
-    // the pull keeps the time the computer that took the payment wrote,
-    // and keeps one taken elsewhere in local time without a zone.
+    // A payment goes with the time it was taken, which the service keeps;
+    // one it stamps itself comes with its offset and is kept in local time
+    // without a zone; the pull keeps the time the computer that took the
+    // payment wrote.
     void aPaymentKeepsTheTimeItWasTakenAt()
     {
         StoreFixture f;
@@ -413,9 +414,11 @@ private Q_SLOTS:
         for (const QJsonObject &p : f.fake.collection(QStringLiteral("/api/messaging/payments/")))
             stamped.insert(p.value(QStringLiteral("id")).toString(), p.value(QStringLiteral("created_at")).toString());
         QCOMPARE(stamped.size(), 2);
-        // Lagos: an hour ahead of UTC.
-        QVERIFY2(stamped.value(QStringLiteral("p-here")).endsWith(QStringLiteral("+01:00")),
-                 qPrintable(stamped.value(QStringLiteral("p-here"))));
+        // The time it was taken goes with the payment; one pushed without
+        // it gets the service's own, with its offset (Lagos: UTC+1).
+        QCOMPARE(stamped.value(QStringLiteral("p-here")), QStringLiteral("2025-03-06T10:00:00.000"));
+        QVERIFY2(stamped.value(QStringLiteral("p-elsewhere")).endsWith(QStringLiteral("+01:00")),
+                 qPrintable(stamped.value(QStringLiteral("p-elsewhere"))));
 
         QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
         QCOMPARE(f.value(QStringLiteral("customer_payments"), QStringLiteral("p-here"), QStringLiteral("created_at"))
@@ -765,7 +768,8 @@ private Q_SLOTS:
                                                          {"amount", amount},
                                                          {"mode", "transfer"},
                                                          {"note", ""},
-                                                         {"invoice_id", "inv-1"}}));
+                                                         {"invoice_id", "inv-1"},
+                                                         {"created_at", "2025-03-06T10:00:00.000"}}));
         QCOMPARE(f.value(QStringLiteral("customer_payments"), QStringLiteral("p-1"), QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(f.value(QStringLiteral("customers"), kCustomerId, QStringLiteral("synced")).toInt(), 1);
         QCOMPARE(f.value(QStringLiteral("invoices"), QStringLiteral("inv-1"), QStringLiteral("synced")).toInt(), 1);

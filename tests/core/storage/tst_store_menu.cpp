@@ -252,8 +252,15 @@ private Q_SLOTS:
         QCOMPARE(f.value(QStringLiteral("restaurant_day_lines"), QStringLiteral("l1"), QStringLiteral("wastage_qty")).toLongLong(),
                  wastage);
         QCOMPARE(f.value(QStringLiteral("restaurant_day_lines"), QStringLiteral("l1"), QStringLiteral("synced")).toInt(), 1);
+        // The close carries the figures worked out here, for every computer.
         QCOMPARE(bodiesTo(f, QStringLiteral("/api/restaurant/day-lines/l1/close/")).first(),
-                 (QJsonObject{{"closed_qty", counted}, {"carried_over", carried}, {"reason", ""}, {"note", ""}}));
+                 (QJsonObject{{"closed_qty", counted},
+                              {"carried_over", carried},
+                              {"reason", ""},
+                              {"note", ""},
+                              {"expected_qty", 5},
+                              {"sold_qty", 15},
+                              {"wastage_qty", wastage}}));
 
         // A second close would overwrite the day's figures with nonsense.
         QVERIFY_THROWS_EXCEPTION(AppError, f.db->closeDayLine(line, carried, 0));

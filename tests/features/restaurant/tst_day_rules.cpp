@@ -263,7 +263,7 @@ private Q_SLOTS:
             lines << salerows::stockLine(chapman, 1, chapmanPrice, 300);
             r.stock.append({chapman, 1});
         }
-        r.sale = salerows::sale(f.bizId, QStringLiteral("s-discounted"), lines);
+        r.sale = salerows::sale(f.bizId, generateId(), lines);
         r.sale.locationId = salerows::kMain;
         r.sale.createdAt = nowLocal();
         r.sale.discount = discount;

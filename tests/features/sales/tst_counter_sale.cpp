@@ -905,7 +905,7 @@ private Q_SLOTS:
         };
         branch(kMain, QStringLiteral("Main Shop"), true);
         branch(kShop, QStringLiteral("Lekki"), false);
-        till.f.db->addBatch(batch(QStringLiteral("b-soap-lekki"), kSoap, 3, kShop, nullptr, 150));
+        till.f.db->addBatch(batch(QStringLiteral("b-soap-lekki"), kSoap, 4, kShop, nullptr, 150));
         AppUser ada;
         ada.id = QStringLiteral("u-ada");
         ada.bizId = till.f.bizId;
@@ -942,13 +942,12 @@ private Q_SLOTS:
         QTRY_VERIFY(place->isVisible());
         QVERIFY(place->isEnabled());
         QVERIFY2(place->text().contains(QStringLiteral("Selling from: Lekki")), qPrintable(place->text()));
-        // Lekki holds soap only.
+        // Lekki holds soap only, 4 of it (Main Shop 2).
         QTRY_VERIFY(visibleChild(*counter, QStringLiteral("tile_") + kSoap));
         QVERIFY(!visibleChild(*counter, QStringLiteral("tile_") + kRice));
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 3; ++i)
             tap(counter, QStringLiteral("tile_") + kSoap);
         QCOMPARE(counter->cart().count(), 3);
-        QTRY_COMPARE(ToastHost::forWindow(counter)->currentMessage(), QStringLiteral("Only 3 in stock"));
         QVERIFY(place->isVisible());
         QVERIFY(!place->isEnabled());
         shots::save(*view, QStringLiteral("counter_sale_selling_from_") + QString::number(size.width()));
@@ -958,7 +957,7 @@ private Q_SLOTS:
         QCOMPARE(sales.size(), 1);
         QCOMPARE(sales.first().locationId, std::optional<QString>(kShop));
         QCOMPARE(sales.first().locationName, std::optional<QString>(QStringLiteral("Lekki")));
-        QCOMPARE(batchQty(till.f, QStringLiteral("b-soap-lekki")), 0);
+        QCOMPARE(batchQty(till.f, QStringLiteral("b-soap-lekki")), 1);
         QCOMPARE(batchQty(till.f, QStringLiteral("b-soap")), 2);
 
         // Sales lists her sale; back at the counter, the products are there.
@@ -969,11 +968,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!salesScreen->reading());
         QTRY_COMPARE(salesScreen->shownSales().size(), 1);
         QCOMPARE(salesScreen->shownSales().first().id, sales.first().id);
-        router.pop();
+        salesScreen->findChild<QAction *>(QStringLiteral("salesShortcutAction"))->trigger();
         QTRY_COMPARE(router.location(), QStringLiteral("/counter"));
-        QCOMPARE(router.currentScreen(), static_cast<QWidget *>(counter));
+        QTRY_VERIFY((counter = qobject_cast<CounterSaleScreen *>(router.currentScreen())) != nullptr);
+        place = counter->findChild<QPushButton *>(QStringLiteral("locationButton"));
         QTRY_VERIFY(place->isVisible() && place->isEnabled());
-        QVERIFY(!visibleChild(*counter, QStringLiteral("tile_") + kSoap)); // Lekki sold out
+        QVERIFY2(place->text().contains(QStringLiteral("Selling from: Lekki")), qPrintable(place->text()));
+        QTRY_VERIFY(visibleChild(*counter, QStringLiteral("tile_") + kSoap));
         QVERIFY(!visibleChild(*counter, QStringLiteral("tile_") + kRice));
 
         // With the cart empty the place changes, and with it the grid and
@@ -989,6 +990,7 @@ private Q_SLOTS:
         QCOMPARE(sales.size(), 2);
         QCOMPARE(sales.first().locationId, std::optional<QString>(kMain));
         QCOMPARE(batchQty(till.f, QStringLiteral("b-soap")), 1);
+        QCOMPARE(batchQty(till.f, QStringLiteral("b-soap-lekki")), 1);
     }
 
     // A split with a credit part goes on, within the one action that

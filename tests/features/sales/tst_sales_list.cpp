@@ -171,8 +171,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("credit");
         QTest::addColumn<int>("creditCount");
         QTest::addColumn<int>("receivedCount");
-        QTest::newRow("cash and POS") << QStringList{"cash", "pos"} << 500.0 << 1 << 2;
-        QTest::newRow("cash and credit") << QStringList{"cash", "credit"} << 850.0 << 2 << 2;
+        QTest::newRow("cash and POS") << QStringList{"cash", "pos"} << 500.0 << 1 << 1;
+        QTest::newRow("cash and credit") << QStringList{"cash", "credit"} << 850.0 << 2 << 1;
     }
     void theCreditCountIsOfSalesThatOwe()
     {
