@@ -35,6 +35,15 @@ public:
     // Present exactly when the service answered.
     std::optional<int> status() const noexcept { return m_status; }
     bool hasResponse() const noexcept { return m_status.has_value(); }
+    // The service answered and refused the request as it stands: a 4xx
+    // other than an expired session (401), a time-out (408) or a "too many"
+    // (429), which say nothing of the request itself. Anything else (no
+    // answer, a 5xx) may go through when sent again.
+    bool refusedAsItStands() const noexcept
+    {
+        return m_status && *m_status >= 400 && *m_status < 500 && *m_status != 401 && *m_status != 408
+            && *m_status != 429;
+    }
     // The decoded reply (object, array or text); undefined when there was none.
     const QJsonValue &body() const noexcept { return m_body; }
 

@@ -117,7 +117,7 @@ QCoro::Task<RunAnswer> askAboutRun(AppDatabase &db, ApiCall call, QString reques
         co_return RunAnswer::Taken;
     } catch (const ApiError &error) {
         const std::optional<int> status = error.status();
-        if (!status || *status >= 500 || *status == 401 || *status == 408 || *status == 429) {
+        if (!error.refusedAsItStands()) {
             qInfo() << "production run call not reached:" << describeSyncError(error);
             co_return RunAnswer::NotReached;
         }

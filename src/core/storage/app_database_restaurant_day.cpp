@@ -63,7 +63,7 @@ QCoro::Task<AppDatabase::TabClose> AppDatabase::closeTabAtService(QString tabId,
         co_return TabClose::Closed;
     } catch (const ApiError &error) {
         const std::optional<int> status = error.status();
-        if (!status || *status >= 500 || *status == 401 || *status == 408 || *status == 429) {
+        if (!error.refusedAsItStands()) {
             qInfo() << "table tab close not reached:" << describeSyncError(error);
             co_return TabClose::NotReached;
         }

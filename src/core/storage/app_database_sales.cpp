@@ -484,7 +484,7 @@ QCoro::Task<AppDatabase::ProformaConversionAnswer> AppDatabase::convertProformaA
         co_return ProformaConversionAnswer::Converted;
     } catch (const ApiError &error) {
         const std::optional<int> status = error.status();
-        if (!status || *status >= 500 || *status == 401 || *status == 408 || *status == 429) {
+        if (!error.refusedAsItStands()) {
             qInfo() << "proforma conversion not reached:" << describeSyncError(error);
             co_return ProformaConversionAnswer::NotReached;
         }

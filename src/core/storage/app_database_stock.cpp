@@ -510,7 +510,7 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
     } catch (const ApiError &error) {
         const std::optional<int> status = error.status();
         // 404: a batch the service does not hold (yet).
-        if (!status || *status >= 500 || *status == 401 || *status == 404 || *status == 408 || *status == 429) {
+        if (!error.refusedAsItStands() || *status == 404) {
             qInfo() << "batch transfer not reached:" << describeSyncError(error);
             co_return false;
         }

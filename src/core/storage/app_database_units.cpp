@@ -276,7 +276,7 @@ QCoro::Task<AppDatabase::UnitSale> AppDatabase::sellUnitAtService(QString unitId
     } catch (const ApiError &error) {
         const std::optional<int> status = error.status();
         // 404: a unit whose first push has not reached the service yet.
-        if (!status || *status >= 500 || *status == 401 || *status == 404 || *status == 408 || *status == 429) {
+        if (!error.refusedAsItStands() || *status == 404) {
             qInfo() << "unit sale not reached:" << describeSyncError(error);
             co_return UnitSale::NotReached;
         }

@@ -571,7 +571,7 @@ Outcome outcomeOf(const ApiCall &call, const std::exception &error)
     const int status = *api->status();
     if ((status == 404 && call.method == "DELETE") || background::alreadyDelivered(error))
         return Outcome::Sent;
-    if (status >= 400 && status < 500 && status != 401 && status != 408 && status != 429)
+    if (api->refusedAsItStands())
         return Outcome::Refused;
     return Outcome::Failed;
 }
