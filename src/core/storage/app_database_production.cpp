@@ -269,7 +269,12 @@ ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const
     if (!row)
         throw AppError(kRunNotFound);
     ProductionBatch run = ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials")));
-    if (run.qtyProduced)
+    // A completion the service took from this computer may have come back
+    // with a pull before its output was stored here: it is still this
+    // completion's to store.
+    const bool pulledOwnCompletion = asked == RunAsked::Taken
+        && row->value(kOutputBatchColumn).toString().isEmpty();
+    if (run.qtyProduced && !pulledOwnCompletion)
         throw AppError(kRunCompleted);
 
     const int qty = output.qtyProduced;
@@ -442,9 +447,18 @@ QCoro::Task<void> AppDatabase::deleteProductionRun(QString runId)
     const QString requestKey = generateId();
     const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
     switch (answer) {
-    case RunAnswer::Taken:
-        deletePendingProductionBatch(runId, RunAsked::Taken);
+    case RunAnswer::Taken: {
+        // A pull may have removed the run the service deleted for this
+        // computer before the delete was stored here: its materials come
+        // back all the same.
+        Transaction tx(*this);
+        if (selectOne(kRunById, {runId}))
+            deletePendingProductionBatch(runId, RunAsked::Taken);
+        else
+            returnMaterials(*this, ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials"))));
+        tx.commit();
         co_return;
+    }
     case RunAnswer::NotReached:
         deletePendingProductionBatch(runId, RunAsked::NotReached, requestKey);
         co_return;

@@ -101,12 +101,19 @@ ProformaConversion planConversion(const ProformaInvoice &proforma, const QString
 namespace {
 
 // What is stored now decides: another tap, a retry or another computer
-// may have converted it since the list was read.
-ProformaInvoice currentOf(AppDatabase &store, const ProformaInvoice &proforma, const QString &bizId)
+// may have converted it since the list was read. A conversion the service
+// took for this attempt, brought here by a pull before its sale was
+// recorded, is still this attempt's to record.
+ProformaInvoice currentOf(AppDatabase &store, const ProformaInvoice &proforma, const QString &bizId,
+                          const ConversionAtService *asked = nullptr)
 {
-    for (const ProformaInvoice &stored : store.getProformas(bizId, std::numeric_limits<int>::max())) {
-        if (stored.id == proforma.id)
-            return stored;
+    for (ProformaInvoice stored : store.getProformas(bizId, std::numeric_limits<int>::max())) {
+        if (stored.id != proforma.id)
+            continue;
+        if (asked && asked->taken && stored.converted && stored.convertedSaleId == asked->saleId
+            && store.getSaleRows({asked->saleId}).isEmpty())
+            stored.converted = false;
+        return stored;
     }
     return proforma;
 }
@@ -117,7 +124,7 @@ Sale convertProforma(AppDatabase &store, const ProformaInvoice &proforma, const 
                      const ConversionContext &context, const ConversionAtService *asked)
 {
     Transaction tx(store);
-    const ProformaInvoice current = currentOf(store, proforma, context.bizId);
+    const ProformaInvoice current = currentOf(store, proforma, context.bizId, asked);
     ProformaConversion plan = planConversion(current, mode, context);
     if (asked) {
         plan.recording.sale.id = asked->saleId;
@@ -139,7 +146,7 @@ QCoro::Task<Sale> convertProformaAskingFirst(AppDatabase &store, ProformaInvoice
 {
     // Refused here first (converted here already, a serialized line, ...):
     // the service is not asked.
-    const ProformaInvoice current = currentOf(store, proforma, context.bizId);
+    const ProformaInvoice current = currentOf(store, proforma, context.bizId, attempt.get());
     const ProformaConversion plan = planConversion(current, mode, context);
     if (attempt->saleId.isEmpty()) {
         attempt->saleId = plan.recording.sale.id;

@@ -55,6 +55,26 @@ namespace {
 
 using checkoutui::flatButton;
 
+// A line's name as the narrow cart beside the grid shows it: a word too long
+// for its width (a phone's serial number) may break anywhere, so the price
+// and the remove button stay in view.
+QString breakableName(const QString &name)
+{
+    constexpr int kLongestUnbroken = 12;
+    QString shown;
+    shown.reserve(name.size() + name.size() / kLongestUnbroken);
+    int run = 0;
+    for (const QChar c : name) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestUnbroken) {
+            shown += QChar(0x200B); // a zero-width space: a place to break
+            run = 1;
+        }
+        shown += c;
+    }
+    return shown;
+}
+
 } // namespace
 
 namespace quicksale {
@@ -457,7 +477,8 @@ void QuickSaleSheet::rebuildCart()
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(8, 6, 8, 6);
         auto *texts = new QVBoxLayout;
-        auto *name = ui::label(line.name + QStringLiteral(" ×") + QString::number(line.qty), QStringLiteral("cartLineName"), card);
+        auto *name = ui::label(breakableName(line.name) + QStringLiteral(" ×") + QString::number(line.qty),
+                               QStringLiteral("cartLineName"), card);
         name->setWordWrap(true);
         texts->addWidget(name);
         if (line.priceOverridden)

@@ -361,6 +361,38 @@ private Q_SLOTS:
         QVERIFY(!doubleSale);
     }
 
+    // A one-time act on one record carries its own key, so a 409 to it is
+    // the service holding that record as another computer left it (the
+    // phone sold, the proforma converted): refused and named, never
+    // counted as delivered.
+    void aConflictToAOneTimeActIsARefusal_data()
+    {
+        QTest::addColumn<ApiCall>("call");
+        QTest::newRow("a phone sold") << apicall::sellDeviceUnit(QStringLiteral("u-809"), QStringLiteral("sale-1"));
+        QTest::newRow("a proforma converted")
+            << apicall::convertProforma(QStringLiteral("pf-1"), QStringLiteral("sale-1"), QStringLiteral("PF-0001"));
+        QTest::newRow("a run's output") << apicall::completeProductionBatch(
+            QStringLiteral("run-1"), QJsonObject{{"qty_produced", 5}, {"other_cost", 0}});
+    }
+    void aConflictToAOneTimeActIsARefusal()
+    {
+        QFETCH(ApiCall, call);
+        StoreFixture f;
+        seedBusiness(f);
+        f.fake.scriptReply(call.path, {.status = 409, .body = QJsonObject{{"detail", "Conflict."}}}, -1);
+        {
+            Transaction tx(*f.db);
+            background::call(*f.db, call, f.bizId);
+            tx.commit();
+        }
+        QVERIFY(f.waitForBackground());
+        waitTask(background::drainPendingCalls(*f.db));
+        const QList<QJsonObject> kept = outbox(f);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(!kept.first().value(QStringLiteral("refused_at")).toString().isEmpty());
+        QCOMPARE(f.db->refusedCallLines(f.bizId).size(), 1);
+    }
+
     void aSecondRequestDuringARunStartsNoSecondRun()
     {
         StoreFixture f;

@@ -268,6 +268,33 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
     }
 
+    // The service took this computer's completion and a pull brought the
+    // run completed before the output was stored here (the answer was on
+    // its way): the output is still stored here, once, and not told again.
+    void aCompletionThePullBroughtFirstIsStillStored()
+    {
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        const ProductionBatch pending = startRun(f, b);
+        QVERIFY(f.waitForBackground());
+        f.sql().exec(QStringLiteral("UPDATE production_batches SET qty_produced = 10, other_cost = 0 WHERE id = ?"),
+                     {pending.id});
+        AppDatabase::ProductionOutput output;
+        output.locationId = kLoc;
+        output.manufactureDate = at("2025-05-01T06:00:00.000");
+        output.qtyProduced = 10;
+        f.fake.clearRequests();
+        f.db->completeProductionBatch(pending.id, output, AppDatabase::RunAsked::Taken);
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(itemQty(f, b.bread.id), 10);
+        QCOMPARE(f.db->getBatchesForItem(b.bread.id, kLoc).size(), 1);
+        QVERIFY(bodiesTo(f, QStringLiteral("/api/production/batches/%1/complete/").arg(pending.id)).isEmpty());
+        // Stored now, a second completion is refused as before.
+        QCOMPARE(refusalOf([&] { f.db->completeProductionBatch(pending.id, output, AppDatabase::RunAsked::Taken); }),
+                 QStringLiteral("This run has already been completed."));
+        QCOMPARE(itemQty(f, b.bread.id), 10);
+    }
+
     void voidTakesOutputBackAndReturnsMaterials()
     {
         StoreFixture f;

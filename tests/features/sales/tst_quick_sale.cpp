@@ -303,6 +303,38 @@ private Q_SLOTS:
         sheet->deleteLater();
     }
 
+    // A phone's line names its serial number: in the narrow cart beside the
+    // grid the number breaks where it must, so the line's price and its
+    // remove button stay in view rather than past a sideways scroll.
+    void aPhoneLineFitsTheCart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void aPhoneLineFitsTheCart()
+    {
+        QFETCH(QSize, size);
+        Shop shop;
+        stockPhones(shop);
+        shop.data->cartProvider().addPriced(phoneLine(QStringLiteral("u-809"), QStringLiteral("356789012345809")));
+        QWidget window;
+        QuickSaleSheet *sheet = openedOver(window, shop);
+        window.resize(size);
+        auto *cart = sheet->findChild<QScrollArea *>(QStringLiteral("cartScroll"));
+        QVERIFY(cart);
+        QTRY_VERIFY(cart->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(cart->horizontalScrollBar()->maximum(), 0);
+        auto *name = sheet->findChild<QLabel *>(QStringLiteral("cartLineName"));
+        QVERIFY(name);
+        QVERIFY(name->text().remove(QChar(0x200B)).startsWith(QStringLiteral("Tecno Spark (356789012345809)")));
+        shots::save(window, QStringLiteral("quick_sale_phone_line_%1x%2").arg(size.width()).arg(size.height()));
+        shop.data->cartProvider().clear();
+        sheet->finish(false);
+        sheet->deleteLater();
+    }
+
     // One phone picked on two tills: online, the phone is sold at the
     // service before the sale is recorded. Sold there already by the other
     // till, nothing is recorded or charged here and the cashier is told in
