@@ -607,8 +607,9 @@ public:
     // happens for a missing batch, a quantity below 1 or above the batch's,
     // or the batch's own location; the answer says whether stock moved.
     // `movedAtService`: the service moved it already (transferBatchAtService)
-    // and is not told again; else the move is queued, with `requestKey`
-    // when an earlier attempt went with one.
+    // and is not told again (a batch that holds less by now moves what it
+    // holds: the next pull brings the service's figures); else the move is
+    // queued, with `requestKey` when an earlier attempt went with one.
     bool transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note,
                        bool movedAtService = false, const QString &requestKey = {});
     // Asks the service to move part of a batch it holds before the move is

@@ -465,8 +465,20 @@ bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
     if (!row)
         return false;
     const InventoryBatch source = InventoryBatch::fromJson(*row);
-    if (qty <= 0 || source.qty < qty || source.locationId == toLocationId)
+    if (qty <= 0 || source.locationId == toLocationId)
         return false;
+    if (source.qty < qty) {
+        if (!movedAtService)
+            return false;
+        // The service moved it already (this computer's copy changed while
+        // it answered): what is here moves, and the next pull brings the
+        // service's figures, rather than a failure asking for the move again.
+        qty = source.qty;
+        if (qty <= 0) {
+            tx.commit();
+            return true;
+        }
+    }
     const DateTime now = nowLocal();
     {
         const Lowering lowering(*this);

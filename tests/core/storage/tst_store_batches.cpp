@@ -432,6 +432,32 @@ private Q_SLOTS:
     // with the same key; the service's later refusal undoes it (the stock
     // back at Ikeja, no row left at Lekki) and names it with the item, the
     // quantity and both places, never with a status or a body.
+    // The service moved the stock while this computer sold some of that
+    // batch: the move is made here with what the batch holds, never a
+    // failure that would have the cashier ask the service to move it again,
+    // and it is not told to the service a second time.
+    void aTransferTheServiceMadeIsMadeHereWithWhatIsLeft()
+    {
+        StoreFixture f;
+        addLocation(f, QStringLiteral("Ikeja"), true);
+        addLocation(f, QStringLiteral("Lekki"));
+        f.db->upsertInventoryItem(item(f.bizId, kItem, QStringLiteral("Rice 50kg")));
+        f.db->addBatch(batch(QStringLiteral("b1"), kItem, 30, QStringLiteral("Ikeja")));
+        QVERIFY(f.waitForBackground());
+        QVERIFY(waitTask(f.db->transferBatchAtService(QStringLiteral("b1"), QStringLiteral("Lekki"), 25,
+                                                      QStringLiteral("restock"), QStringLiteral("key-1"))));
+        QCOMPARE(f.db->deductFefo(kItem, 10, QStringLiteral("sold"), QStringLiteral("Sale QV-3"), std::nullopt), 10);
+        f.fake.clearRequests();
+        QVERIFY(f.db->transferBatch(QStringLiteral("b1"), QStringLiteral("Lekki"), 25, QStringLiteral("restock"), true,
+                                    QStringLiteral("key-1")));
+        QCOMPARE(batchQty(f, QStringLiteral("b1")), 0);
+        const auto lekki = f.db->getBatchesForItem(kItem, QStringLiteral("Lekki"));
+        QCOMPARE(lekki.size(), 1);
+        QCOMPARE(lekki.first().qty, 20);
+        QVERIFY(f.waitForBackground());
+        QVERIFY(f.fake.requestsTo(QStringLiteral("/api/inventory/batches/b1/transfer/")).isEmpty());
+    }
+
     void aTransferTheServiceRefusesMovesNothing_data()
     {
         QTest::addColumn<bool>("reached");
