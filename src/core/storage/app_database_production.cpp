@@ -318,8 +318,10 @@ QCoro::Task<ProductionBatch> AppDatabase::recordProductionOutput(QString runId, 
     if (!row)
         throw AppError(kRunNotFound);
     const ProductionBatch run = ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials")));
+    // Completed with no output stored here: a pull brought another
+    // computer's completion while the form was open.
     if (run.qtyProduced)
-        throw AppError(kRunCompleted);
+        throw AppError(row->value(kOutputBatchColumn).toString().isEmpty() ? kOutputRecordedElsewhere : kRunCompleted);
     if (!heldByService(*row))
         co_return completeProductionBatch(runId, output);
 

@@ -295,6 +295,31 @@ private Q_SLOTS:
         QCOMPARE(itemQty(f, b.bread.id), 10);
     }
 
+    // A pull brought another computer's completion while the form was open:
+    // Record Output says so, in the sentence of a completion refused there.
+    void anOutputRecordedElsewhereMeanwhileIsNamed()
+    {
+        StoreFixture f;
+        const Bakery b = seedBakery(f);
+        const ProductionBatch pending = startRun(f, b);
+        QVERIFY(f.waitForBackground());
+        f.sql().exec(QStringLiteral("UPDATE production_batches SET qty_produced = 10, other_cost = 0 WHERE id = ?"),
+                     {pending.id});
+        AppDatabase::ProductionOutput output;
+        output.locationId = kLoc;
+        output.manufactureDate = at("2025-05-01T06:00:00.000");
+        output.qtyProduced = 10;
+        QString refusal;
+        try {
+            waitTask(f.db->recordProductionOutput(pending.id, output));
+        } catch (const AppError &error) {
+            refusal = error.message();
+        }
+        QCOMPARE(refusal, QStringLiteral("This run's output was already recorded on another computer, so nothing was "
+                                         "added here."));
+        QCOMPARE(itemQty(f, b.bread.id), 0);
+    }
+
     void voidTakesOutputBackAndReturnsMaterials()
     {
         StoreFixture f;
