@@ -1415,7 +1415,7 @@ public:
     // Lists another computer may have moved on since this one last read
     // them: a day line closed there, an employee paid there, an ingredient
     // added to a recipe there.
-    enum class FreshList { DayLines, Employees, Payslips, Combos, DishRecipes };
+    enum class FreshList { DayLines, Employees, Payslips, Combos, DishRecipes, Proformas };
     // Reads `lists` from the service now and writes here what changed, as
     // the pull writes it: a row still waiting for its push, or changed by a
     // call still in the outbox, keeps its local values. The pages are read,

@@ -56,6 +56,9 @@ ListOf listOf(AppDatabase::FreshList list)
     case AppDatabase::FreshList::DishRecipes:
         kind = "dish_recipes";
         break;
+    case AppDatabase::FreshList::Proformas:
+        kind = "proforma_invoices";
+        break;
     }
     for (const service_lists::ServiceList &entry : service_lists::all()) {
         if (kind && qstrcmp(entry.kind, kind) == 0)

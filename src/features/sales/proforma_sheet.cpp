@@ -333,6 +333,19 @@ void ProformaSheet::generate()
         }
         setBusy(true);
         const bool edit = m_draft.isEdit();
+        if (edit && business) {
+            // Online, the proformas are read from the service first, so that
+            // a line another computer added since the last pull is in the
+            // list this edit goes over.
+            SharedData *data = &m_data;
+            const QString bizId = business->id;
+            const QList<AppDatabase::FreshList> lists{AppDatabase::FreshList::Proformas};
+            const bool read = co_await data->store().readFromServiceNow(bizId, lists);
+            if (!self)
+                co_return;
+            if (read)
+                m_data.refreshChanged();
+        }
         try {
             if (!business)
                 throw std::runtime_error("no business");

@@ -13,6 +13,7 @@
 #include "core/widgets/report_preview.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/storage/background.h"
+#include "core/api/push_payloads.h"
 #include "support/wait_task.h"
 #include "support/discard_question.h"
 #include "support/screen_shots.h"
@@ -481,6 +482,46 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().id, QStringLiteral("a"));
         QCOMPARE(stored.first().items.first().qty, 1);
+    }
+
+    // Another computer added a phone to the quote and this one has not
+    // pulled since: an edit here reads the quotes from the service first,
+    // so the phone stays beside this edit, at the service and here.
+    void aLineAddedElsewhereStaysAfterAnEdit()
+    {
+        Setup s;
+        s.f.db->addProforma(quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000"));
+        QVERIFY(s.f.waitForBackground());
+        ProformaInvoice there = quote(s.f.bizId, QStringLiteral("a"), "2025-03-12T00:00:00.000");
+        there.items << ProformaItem{QStringLiteral("Samsung Galaxy A15"), 1, 215000};
+        waitTask(s.f.api->pushProforma(proformaPushPayload(there)));
+
+        ProformaListScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        clickAction(&screen, "a", "edit");
+        ProformaSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isVisible());
+        auto *minus = sheet->findChild<QToolButton *>(QStringLiteral("lineMinus"));
+        QVERIFY(minus);
+        QTest::mouseClick(minus, Qt::LeftButton);
+        QTest::mouseClick(sheet->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(s.f.waitForBackground());
+
+        QStringList atService;
+        for (const QJsonObject &held : s.f.fake.collection(QStringLiteral("/api/proforma/"))) {
+            for (const QJsonValue &line : held.value(QStringLiteral("items")).toArray())
+                atService << line.toObject().value(QStringLiteral("name")).toString();
+        }
+        QVERIFY2(atService.contains(QStringLiteral("Samsung Galaxy A15")), qPrintable(atService.join(u',')));
+        QVERIFY(atService.contains(QStringLiteral("Rice 50kg")));
+        QStringList here;
+        const QList<ProformaInvoice> stored = s.f.db->getProformas(s.f.bizId);
+        for (const ProformaItem &line : stored.first().items)
+            here << line.name;
+        QVERIFY(here.contains(QStringLiteral("Samsung Galaxy A15")));
     }
 };
 
