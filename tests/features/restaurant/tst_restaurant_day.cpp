@@ -16,6 +16,8 @@
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace restaurantsetup;
@@ -287,6 +289,72 @@ private Q_SLOTS:
         clickButton(close->findChild<AppButton *>(QStringLiteral("daySummaryDone")));
         QTRY_COMPARE(runningActions(), 0);
         QVERIFY(r.f.waitForBackground());
+    }
+
+    // A long day (many dishes, several open pots) scrolls as one list inside
+    // the sheet: the batches are rows of that list, not a box of their own,
+    // and Close Day stays on screen under it.
+    void aLongDayScrollsAsOneList_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void aLongDayScrollsAsOneList()
+    {
+        QFETCH(QSize, size);
+        Restaurant r;
+        const DateTime opened = nowLocal();
+        for (int i = 0; i < 6; ++i) {
+            const QString itemId = QStringLiteral("item-dish-%1").arg(i);
+            InventoryItem dish = stockrows::item(r.f.bizId, itemId, QStringLiteral("Dish %1").arg(i + 1), 300);
+            dish.unit = QStringLiteral("Plate");
+            dish.sellingPrice = 1000;
+            r.f.db->upsertInventoryItem(dish);
+            r.f.db->openDayItem(dayLineOf(r.f.bizId, QStringLiteral("line-%1").arg(i), itemId,
+                                          QStringLiteral("Dish %1").arg(i + 1), 10, opened),
+                                std::nullopt);
+        }
+        QList<QJsonObject> pots;
+        for (int i = 0; i < 4; ++i)
+            pots << QJsonObject{{QStringLiteral("id"), QStringLiteral("pot-%1").arg(i)},
+                                {QStringLiteral("item_id"), QStringLiteral("svc-pot-%1").arg(i)},
+                                {QStringLiteral("item_name"), QStringLiteral("Soup %1").arg(i + 1)},
+                                {QStringLiteral("batch_no"), 1},
+                                {QStringLiteral("starting_value"), 0},
+                                {QStringLiteral("cost_added"), 5000},
+                                {QStringLiteral("total_cost"), 5000},
+                                {QStringLiteral("status"), QStringLiteral("open")},
+                                {QStringLiteral("opened_at"), opened.toIso()}};
+        r.f.fake.setCollection(QStringLiteral("/api/restaurant/menu-batches/"), pots);
+        r.data->refreshChanged();
+
+        QWidget window;
+        auto *close = sheetOver<RestaurantCloseDaySheet>(window, r, size);
+        QVERIFY(close);
+        QTRY_VERIFY(close->hasLoaded());
+        QTRY_VERIFY(close->closeButton()->isEnabled());
+        QTRY_VERIFY(close->valueLeftField(QStringLiteral("pot-3")));
+
+        const QList<QScrollArea *> scrolls = close->findChildren<QScrollArea *>();
+        QCOMPARE(scrolls.size(), 1);
+        QScrollArea *list = scrolls.first();
+        QCOMPARE(list->objectName(), QStringLiteral("closeDayList"));
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        QVERIFY(close->geometry().bottom() <= window.height());
+        const QRect button(close->closeButton()->mapTo(&window, QPoint(0, 0)), close->closeButton()->size());
+        QVERIFY(window.rect().contains(button));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(list->widget()->isAncestorOf(close->valueLeftField(QStringLiteral("pot-%1").arg(i))));
+        shots::save(window, QStringLiteral("restaurant_close_day_long_%1x%2").arg(size.width()).arg(size.height()));
+
+        // Scrolled to its end, the list shows the last pot's field whole.
+        QLineEdit *last = close->valueLeftField(QStringLiteral("pot-3"));
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_VERIFY(list->viewport()->rect().contains(
+            QRect(last->mapTo(list->viewport(), QPoint(0, 0)), last->size())));
+        shots::save(window,
+                    QStringLiteral("restaurant_close_day_long_end_%1x%2").arg(size.width()).arg(size.height()));
     }
 
     // What was typed in a day sheet (a prep count, a batch cost, a physical
