@@ -858,6 +858,16 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         auto *bar = screen->findChild<LocationSwitcherBar *>();
         QTRY_VERIFY(bar && bar->isVisible());
+        // The insights come with the day's read; on a slow machine a pull may
+        // start another: walk once they are on the page.
+        const auto lowAlertShown = [&] {
+            for (QWidget *row : screen->findChildren<QWidget *>(QStringLiteral("homeInsight")))
+                if (row->isVisible() &&
+                    row->findChild<QLabel *>(QStringLiteral("homeInsightTitle"))->text() == u"Low stock alert")
+                    return !screen->reading() && !screen->building();
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lowAlertShown(), 20000);
 
         const auto walk = [&]() -> QStringList {
             QWidget *first = screen->findChild<QWidget *>(QStringLiteral("homeHeaderButton"));
