@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // A few lists read from the service on demand, just before an operation
@@ -130,6 +131,29 @@ QCoro::Task<std::unique_ptr<SyncRunSlot>> holdAsAPull(AppDatabase &database)
     co_return slot;
 }
 
+// Writes what one record read from the service says, in one transaction, as
+// a pull would (rows with changes still on their way keep them); false when
+// it could not be written.
+bool writeReadBack(AppDatabase &db, const SyncState &sync, const QString &bizId, const char *what,
+                   const std::function<void(StoreSql &, const remote_rows::Context &)> &write)
+{
+    remote_rows::Context context;
+    context.bizId = bizId;
+    context.readBack = true;
+    try {
+        Transaction tx(db);
+        StoreSql sql(db);
+        context.settledRows = remote_rows::withFiguresOf(sql, sync.settledRows);
+        context.settledCallIds = sync.settledCallIds;
+        write(sql, context);
+        tx.commit();
+    } catch (const std::exception &error) {
+        qWarning() << what << "read from the service not written:" << error.what();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<FreshList> lists)
@@ -208,21 +232,10 @@ QCoro::Task<bool> AppDatabase::readInvoiceFromServiceNow(QString bizId, QString 
     if (state->storeGone() || syncPaused(*this))
         co_return false;
 
-    remote_rows::Context context;
-    context.bizId = bizId;
-    context.readBack = true;
-    try {
-        Transaction tx(*this);
-        StoreSql sql(*this);
-        context.settledRows = remote_rows::withFiguresOf(sql, m_sync->settledRows);
-        context.settledCallIds = m_sync->settledCallIds;
-        remote_rows::write(sql, remote_rows::invoice(object, context), context);
-        tx.commit();
-    } catch (const std::exception &error) {
-        qWarning() << "invoice read from the service not written:" << error.what();
-        co_return false;
-    }
-    co_return true;
+    co_return writeReadBack(*this, *state, bizId, "invoice",
+                            [&object](StoreSql &sql, const remote_rows::Context &context) {
+                                remote_rows::write(sql, remote_rows::invoice(object, context), context);
+                            });
 }
 
 QCoro::Task<bool> AppDatabase::readItemFromServiceNow(QString bizId, QString itemId)
@@ -243,29 +256,18 @@ QCoro::Task<bool> AppDatabase::readItemFromServiceNow(QString bizId, QString ite
     if (state->storeGone() || syncPaused(*this))
         co_return false;
 
-    remote_rows::Context context;
-    context.bizId = bizId;
-    context.readBack = true;
-    try {
-        Transaction tx(*this);
-        StoreSql sql(*this);
-        context.settledRows = remote_rows::withFiguresOf(sql, m_sync->settledRows);
-        context.settledCallIds = m_sync->settledCallIds;
-        remote_rows::ListWriter writer(sql, context);
-        writer.writeObject(remote_rows::inventoryItem(object, context));
-        // An item kept as it is here still holds the sum of its batches, of
-        // which the service's figures may just have been written.
-        const QString sum = QStringLiteral("(SELECT COALESCE(SUM(b.qty), 0) FROM inventory_batches b "
-                                           "WHERE b.item_id = inventory.id)");
-        exec(QStringLiteral("UPDATE inventory SET qty = %1 WHERE id = ? AND is_serialized = 0 AND qty IS NOT %1")
-                 .arg(sum),
-             {itemId});
-        tx.commit();
-    } catch (const std::exception &error) {
-        qWarning() << "stock item read from the service not written:" << error.what();
-        co_return false;
-    }
-    co_return true;
+    co_return writeReadBack(
+        *this, *state, bizId, "stock item", [this, &object, &itemId](StoreSql &sql, const remote_rows::Context &context) {
+            remote_rows::ListWriter writer(sql, context);
+            writer.writeObject(remote_rows::inventoryItem(object, context));
+            // An item kept as it is here still holds the sum of its batches,
+            // of which the service's figures may just have been written.
+            const QString sum = QStringLiteral("(SELECT COALESCE(SUM(b.qty), 0) FROM inventory_batches b "
+                                               "WHERE b.item_id = inventory.id)");
+            exec(QStringLiteral("UPDATE inventory SET qty = %1 WHERE id = ? AND is_serialized = 0 AND qty IS NOT %1")
+                     .arg(sum),
+                 {itemId});
+        });
 }
 
 QCoro::Task<AppDatabase::StudentAtService> AppDatabase::readStudentFromServiceNow(QString bizId, QString studentId)
@@ -305,19 +307,9 @@ QCoro::Task<AppDatabase::StudentAtService> AppDatabase::readStudentFromServiceNo
     if (object.isEmpty())
         co_return StudentAtService::NotRead;
 
-    remote_rows::Context context;
-    context.bizId = bizId;
-    context.readBack = true;
-    try {
-        Transaction tx(*this);
-        StoreSql sql(*this);
-        context.settledRows = remote_rows::withFiguresOf(sql, m_sync->settledRows);
-        context.settledCallIds = m_sync->settledCallIds;
-        remote_rows::write(sql, remote_rows::student(object, context), context);
-        tx.commit();
-    } catch (const std::exception &error) {
-        qWarning() << "student read from the service not written:" << error.what();
-        co_return StudentAtService::NotRead;
-    }
-    co_return StudentAtService::Read;
+    const bool written = writeReadBack(*this, *state, bizId, "student",
+                                       [&object](StoreSql &sql, const remote_rows::Context &context) {
+                                           remote_rows::write(sql, remote_rows::student(object, context), context);
+                                       });
+    co_return written ? StudentAtService::Read : StudentAtService::NotRead;
 }
