@@ -976,13 +976,9 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
     SharedData *data = &m_data;
     co_await sellUnitsFirst(data->store(), snapshot);
     if (!self) {
-        try {
-            SaleRecorder(data->store(), SaleRoad::counterSale()).record(snapshot, setting);
+        SaleRecorder recorder(data->store(), SaleRoad::counterSale());
+        if (recordWithoutItsScreen(data->store(), recorder, snapshot, setting))
             data->refreshChanged();
-        } catch (const std::exception &error) {
-            putUnitsBack(data->store(), snapshot);
-            qWarning() << "a sale the service already knows of was not recorded:" << error.what();
-        }
         co_return;
     }
     Sale sale;

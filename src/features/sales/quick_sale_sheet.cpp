@@ -702,12 +702,9 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
             co_return;
         }
         if (!self) {
-            try {
-                recorder->record(snapshot, setting);
+            if (recordWithoutItsScreen(data->store(), *recorder, snapshot, setting)) {
                 data->cartProvider().clear();
                 data->refreshChanged();
-            } catch (const std::exception &error) {
-                qWarning() << "a sale the service already knows of was not recorded:" << error.what();
             }
             co_return;
         }
@@ -728,13 +725,9 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
             throw;
         }
         if (!self) {
-            try {
-                recorder->record(snapshot, setting);
+            if (recordWithoutItsScreen(data->store(), *recorder, snapshot, setting)) {
                 data->cartProvider().clear();
                 data->refreshChanged();
-            } catch (const std::exception &error) {
-                putUnitsBack(data->store(), snapshot);
-                qWarning() << "a sale the service already knows of was not recorded:" << error.what();
             }
             co_return;
         }

@@ -99,6 +99,19 @@ void putUnitsBack(AppDatabase &store, const SaleSnapshot &snapshot)
     }
 }
 
+bool recordWithoutItsScreen(AppDatabase &store, SaleRecorder &recorder, const SaleSnapshot &snapshot,
+                            const SaleSetting &setting)
+{
+    try {
+        recorder.record(snapshot, setting);
+        return true;
+    } catch (const std::exception &error) {
+        putUnitsBack(store, snapshot);
+        qCWarning(lcSaleRecorder) << "a sale the service already knows of was not recorded:" << error.what();
+        return false;
+    }
+}
+
 SaleSnapshot SaleSnapshot::begin(QList<CartItem> lines, double discount, std::optional<Customer> customer,
                                  QString mode, QList<SalePayment> parts)
 {

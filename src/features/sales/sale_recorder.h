@@ -152,6 +152,11 @@ QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot);
 // A payment stopped after sellUnitsFirst: the units the service sold for it
 // are put back in stock there.
 void putUnitsBack(AppDatabase &store, const SaleSnapshot &snapshot);
+// Records a sale the service already knows of (its phones sold there) after
+// the screen that took it went while the service answered; false, logged,
+// when it could not be recorded, its phones then put back there.
+bool recordWithoutItsScreen(AppDatabase &store, SaleRecorder &recorder, const SaleSnapshot &snapshot,
+                            const SaleSetting &setting);
 
 // "Not enough stock for "<name>" — only <n> available".
 QString comboShortageMessage(const QString &name, int available);

@@ -407,6 +407,34 @@ private Q_SLOTS:
         sheet->deleteLater();
     }
 
+    // The sheet closed while the service sells the phone: the service has
+    // it sold to this sale, so the sale is recorded here all the same.
+    void aPhoneSoldWhileItsSheetWentIsStillRecorded()
+    {
+        Shop shop;
+        stockPhones(shop);
+        shop.data->cartProvider().addPriced(phoneLine(QStringLiteral("u-809"), QStringLiteral("356789012345809")));
+        shop.f.fake.holdAnswers(unitPath(QStringLiteral("u-809"), "sell"), "POST");
+        {
+            QWidget window;
+            QuickSaleSheet *sheet = openedOver(window, shop);
+            click(sheet, QStringLiteral("payCashButton"));
+            QTRY_COMPARE(shop.f.fake.heldAnswers(), 1);
+            QVERIFY(shop.f.db->getSalesPage(shop.f.bizId, 10, 0).isEmpty());
+        }
+        shop.f.fake.releaseAnswers();
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(shop.f.waitForBackground());
+        waitTask(background::drainPendingCalls(*shop.f.db));
+        const QList<Sale> sold = shop.f.db->getSalesPage(shop.f.bizId, 10, 0);
+        QCOMPARE(sold.size(), 1);
+        QCOMPARE(count(shop.f, QStringLiteral("device_units"), QStringLiteral("status = 'sold'")), 1);
+        QCOMPARE(unitAtService(shop, QStringLiteral("u-809")).value(QStringLiteral("sale")).toString(),
+                 sold.first().id);
+        QCOMPARE(shop.f.fake.requestsTo(unitPath(QStringLiteral("u-809"), "sell"), "POST").size(), 1);
+        QCOMPARE(shop.data->cartProvider().count(), 0);
+    }
+
     // The service down when the phone was sold: the sale is recorded and
     // its unit's sale queued with the key of the first try. The service
     // later refuses it (the other till sold the phone meanwhile): the Cloud
