@@ -20,6 +20,7 @@
 #include "shared/utils/helpers.h"
 
 #include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -416,9 +417,25 @@ void ExchangeScreen::confirm()
                 m_attempt && m_attempt->customer ? std::optional<QString>(m_attempt->customer->id) : std::nullopt;
             if (!m_attempt || attemptCustomer != customerId)
                 m_attempt = ExchangeRecorder::begin(order);
-            ExchangeRecorder recorder(m_data.store());
-            recorder.record(order, *m_attempt, SaleSetting::fromShared(m_data));
-            m_data.refreshChanged();
+            // A replacement phone is sold at the service first, as at the
+            // counter; the exchange it knows of is recorded even should the
+            // screen go while it answers.
+            SaleSnapshot attempt = *m_attempt;
+            const SaleSetting setting = SaleSetting::fromShared(m_data);
+            SharedData *data = &m_data;
+            co_await sellUnitsFirst(data->store(), attempt);
+            try {
+                ExchangeRecorder(data->store()).record(order, attempt, setting);
+            } catch (const std::exception &error) {
+                putUnitsBack(data->store(), attempt);
+                if (self)
+                    throw;
+                qWarning() << "an exchange the service already knows of was not recorded:" << error.what();
+                co_return;
+            }
+            data->refreshChanged();
+            if (!self)
+                co_return;
             TovraToast::show(this, QStringLiteral("Exchange complete"), ToastType::Success);
             Router::answer(this, true);
         },

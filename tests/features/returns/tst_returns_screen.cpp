@@ -468,6 +468,87 @@ private Q_SLOTS:
         QCOMPARE(stockrows::itemQty(s.f, kRice), 0);
     }
 
+    // A phone given in exchange is sold at the service before the exchange
+    // is recorded, as at the counter: one another computer sold meanwhile
+    // stops it with a sentence, and nothing is recorded.
+    void aReplacementPhoneIsSoldAtTheServiceFirst_data()
+    {
+        QTest::addColumn<bool>("soldElsewhere");
+        QTest::newRow("in stock there") << false;
+        QTest::newRow("sold on another computer") << true;
+    }
+    void aReplacementPhoneIsSoldAtTheServiceFirst()
+    {
+        QFETCH(bool, soldElsewhere);
+        ReturnsSetup s;
+        InventoryItem tecno = stockrows::item(s.f.bizId, QStringLiteral("item-tecno"), QStringLiteral("Tecno Spark"), 0);
+        tecno.isSerialized = true;
+        tecno.sellingPrice = 90000;
+        s.f.db->upsertInventoryItem(tecno);
+        DeviceUnit t1 = phoneUnit(QStringLiteral("t1"));
+        t1.itemId = tecno.id;
+        s.f.db->addDeviceUnit(t1, {}, {});
+        s.data->refreshChanged();
+        QVERIFY(s.f.waitForBackground());
+        if (soldElsewhere)
+            waitTask(s.f.api->sellDeviceUnitRemote(QStringLiteral("t1"), QStringLiteral("sale-on-computer-2")));
+        s.f.fake.clearRequests();
+        DeviceReturnScreen screen(s.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        s.watchToasts(screen);
+        QTest::keyClicks(child<QLineEdit>(screen, "returnsSearch"), "SN-u1");
+        QTest::mouseClick(rows(screen, "unitResult").first(), Qt::LeftButton);
+        QTest::mouseClick(tile(screen, QStringLiteral("exchange")), Qt::LeftButton);
+        QTest::mouseClick(child<AppButton>(screen, "confirmReturn"), Qt::LeftButton);
+        ExchangeScreen *exchange = nullptr;
+        QTRY_VERIFY((exchange = screen.findChild<ExchangeScreen *>()));
+        QTRY_VERIFY(exchange->isVisible());
+        QTest::keyClicks(child<QLineEdit>(*exchange, "replacementSearch"), "Tecno");
+        QTRY_COMPARE(rows(*exchange, "replacementRow").size(), 1);
+        QTest::mouseClick(rows(*exchange, "replacementRow").first(), Qt::LeftButton);
+        TapRow *u2 = nullptr;
+        QTRY_VERIFY([&] {
+            for (TapRow *row : rows(*exchange, "unitChoice"))
+                if (row->property("unitId").toString() == u"t1")
+                    u2 = row;
+            return u2 != nullptr;
+        }());
+        QTest::mouseClick(u2, Qt::LeftButton);
+        QTest::mouseClick(child<AppButton>(*exchange, "confirmExchange"), Qt::LeftButton);
+        const QString sellPath = QStringLiteral("/api/inventory/units/t1/sell/");
+
+        if (soldElsewhere) {
+            // The exchange stays open to pick another phone.
+            QTRY_VERIFY2(s.toasts.contains(QStringLiteral("This phone (…-t1) was already sold on another computer, "
+                                                          "so nothing was charged here.")),
+                         qPrintable(s.toasts.join(QStringLiteral(" | "))));
+            QVERIFY(!child<AppButton>(*exchange, "confirmExchange")->isLoading());
+            QVERIFY(s.f.waitForBackground());
+            QVERIFY(screen.findChild<ExchangeScreen *>());
+            QCOMPARE(stockrows::count(s.f, QStringLiteral("device_returns")), 0);
+            QCOMPARE(stockrows::count(s.f, QStringLiteral("sales")), 1);
+            QCOMPARE(s.unitStatus(QStringLiteral("u1")), QStringLiteral("sold"));
+            QCOMPARE(s.unitStatus(QStringLiteral("t1")), QStringLiteral("in_stock"));
+            QCOMPARE(stockrows::count(s.f, QStringLiteral("pending_calls")), 0);
+            return;
+        }
+        QTRY_VERIFY(s.toasts.contains(QStringLiteral("Exchange complete")));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(s.f.waitForBackground());
+        const QList<DeviceReturn> returns = s.f.db->getDeviceReturns(s.f.bizId);
+        QCOMPARE(returns.size(), 1);
+        const QString saleId = *returns.first().exchangeSaleId;
+        // Asked once, before the sale was stored, and not told again.
+        const QList<FakeService::Request> asked = s.f.fake.requestsTo(sellPath, "POST");
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(s.unitStatus(QStringLiteral("t1")), QStringLiteral("sold"));
+        QCOMPARE(s.f.value(QStringLiteral("device_units"), QStringLiteral("t1"), QStringLiteral("sale_id")).toString(),
+                 saleId);
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("pending_calls")), 0);
+    }
+
     // Leaving the exchange with its back arrow records nothing and keeps
     // the form as it was.
     void leavingTheExchangeRecordsNothing()
