@@ -152,6 +152,20 @@ void pickLine(QWidget &screen, int line)
     QTest::mouseClick(screen.findChildren<QWidget *>(QStringLiteral("saleLine"))[line], Qt::LeftButton);
 }
 
+// From the returns screen shown: finds the unit by its serial, chooses
+// Exchange and goes on to the exchange screen; null when it did not open.
+ExchangeScreen *exchangeFromUnit(QWidget &screen, const char *serial)
+{
+    QTest::keyClicks(child<QLineEdit>(screen, "returnsSearch"), serial);
+    QTest::mouseClick(rows(screen, "unitResult").first(), Qt::LeftButton);
+    QTest::mouseClick(tile(screen, QStringLiteral("exchange")), Qt::LeftButton);
+    QTest::mouseClick(child<AppButton>(screen, "confirmReturn"), Qt::LeftButton);
+    ExchangeScreen *exchange = nullptr;
+    if (!QTest::qWaitFor([&] { return (exchange = screen.findChild<ExchangeScreen *>()) && exchange->isVisible(); }))
+        return nullptr;
+    return exchange;
+}
+
 } // namespace
 
 class TestReturnsScreen : public QObject
@@ -419,15 +433,9 @@ private Q_SLOTS:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         s.watchToasts(screen);
-        QTest::keyClicks(child<QLineEdit>(screen, "returnsSearch"), "SN-u1");
-        QTest::mouseClick(rows(screen, "unitResult").first(), Qt::LeftButton);
-        QTest::mouseClick(tile(screen, QStringLiteral("exchange")), Qt::LeftButton);
-        auto *confirm = child<AppButton>(screen, "confirmReturn");
-        QCOMPARE(confirm->text(), QStringLiteral("Choose the Replacement Item →"));
-        QTest::mouseClick(confirm, Qt::LeftButton);
-        ExchangeScreen *exchange = nullptr;
-        QTRY_VERIFY((exchange = screen.findChild<ExchangeScreen *>()));
-        QTRY_VERIFY(exchange->isVisible());
+        ExchangeScreen *exchange = exchangeFromUnit(screen, "SN-u1");
+        QVERIFY(exchange);
+        QCOMPARE(child<AppButton>(screen, "confirmReturn")->text(), QStringLiteral("Choose the Replacement Item →"));
         auto *tradeIn = child<QLineEdit>(*exchange, "tradeInField");
         QCOMPARE(tradeIn->text(), QStringLiteral("200,000"));
 
@@ -498,13 +506,8 @@ private Q_SLOTS:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         s.watchToasts(screen);
-        QTest::keyClicks(child<QLineEdit>(screen, "returnsSearch"), "SN-u1");
-        QTest::mouseClick(rows(screen, "unitResult").first(), Qt::LeftButton);
-        QTest::mouseClick(tile(screen, QStringLiteral("exchange")), Qt::LeftButton);
-        QTest::mouseClick(child<AppButton>(screen, "confirmReturn"), Qt::LeftButton);
-        ExchangeScreen *exchange = nullptr;
-        QTRY_VERIFY((exchange = screen.findChild<ExchangeScreen *>()));
-        QTRY_VERIFY(exchange->isVisible());
+        ExchangeScreen *exchange = exchangeFromUnit(screen, "SN-u1");
+        QVERIFY(exchange);
         QTest::keyClicks(child<QLineEdit>(*exchange, "replacementSearch"), "Tecno");
         QTRY_COMPARE(rows(*exchange, "replacementRow").size(), 1);
         QTest::mouseClick(rows(*exchange, "replacementRow").first(), Qt::LeftButton);
