@@ -1130,10 +1130,19 @@ private Q_SLOTS:
     // Paid from the keyboard, the keys are back in the search, and one Tab
     // reaches the sale bar's 🖨, the next its Receipt, each ringed; the bar
     // stays while the keys are on it, and goes its time after they leave.
+    void theSaleBarIsReachedByTheKeys_data()
+    {
+        QTest::addColumn<bool>("madeAgain");
+        QTest::newRow("as the sale is recorded") << false;
+        // The sale's figures (or a pull's) come after the bar: the grid,
+        // made again, orders its Tab stops again.
+        QTest::newRow("the catalogue made again") << true;
+    }
     void theSaleBarIsReachedByTheKeys()
     {
+        QFETCH(bool, madeAgain);
         const std::chrono::milliseconds displayTime = ReceiptOfferBar::displayTime();
-        ReceiptOfferBar::setDisplayTime(std::chrono::milliseconds(300));
+        ReceiptOfferBar::setDisplayTime(std::chrono::milliseconds(madeAgain ? 3000 : 300));
         const auto restore = qScopeGuard([displayTime] { ReceiptOfferBar::setDisplayTime(displayTime); });
         Till till;
         CounterSaleScreen screen(till.args());
@@ -1152,6 +1161,16 @@ private Q_SLOTS:
         QPointer<ReceiptOfferBar> bar = ReceiptOfferBar::current(screen.window());
         QVERIFY(bar);
         QTRY_COMPARE(QApplication::focusWidget(), search);
+        if (madeAgain) {
+            const QString oil = QStringLiteral("item-oil");
+            till.f.db->upsertInventoryItem(item(till.f.bizId, oil, QStringLiteral("Palm Oil"), 900));
+            till.f.db->addBatch(batch(QStringLiteral("b-oil"), oil, 3, kMain, nullptr, 900));
+            till.f.waitForBackground();
+            till.data->refreshAll();
+            QTRY_VERIFY(visibleChild(screen, QStringLiteral("tile_") + oil));
+            QVERIFY(bar);
+            QCOMPARE(QApplication::focusWidget(), search);
+        }
         QTest::keyClick(search, Qt::Key_Tab);
         QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(bar->findChild<QWidget *>(QStringLiteral("receiptPrint"))));
         QVERIFY(keyring::shown(QApplication::focusWidget()));
@@ -1231,6 +1250,67 @@ private Q_SLOTS:
         QTest::keyClick(tile, Qt::Key_Space);
         QTRY_COMPARE(screen.cart().count(), 2);
         QCOMPARE(screen.cart().lines().first().productId, kSoap);
+    }
+
+    // A control pressed from the keyboard keeps the keys, ringed, though
+    // its row is drawn again: a category chip chosen with Space, a cart
+    // line's + and − pressed again and again. The line's last − takes the
+    // line away and the keys go to the search.
+    void theKeysStayOnTheControlPressed_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QList<int>>("counts"); // the cart's count after each Space; empty: a chip
+        QTest::newRow("category chip") << "chip_Toiletries" << QList<int>{};
+        QTest::newRow("line's +") << "linePlus" << QList<int>{3, 4};
+        QTest::newRow("line's −") << "lineMinus" << QList<int>{1, 0};
+    }
+    void theKeysStayOnTheControlPressed()
+    {
+        QFETCH(QString, control);
+        QFETCH(QList<int>, counts);
+        Till till;
+        CounterSaleScreen screen(till.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("productSearch"));
+        if (!counts.isEmpty()) {
+            tap(&screen, QStringLiteral("tile_") + kRice);
+            tap(&screen, QStringLiteral("tile_") + kRice);
+            QTRY_COMPARE(screen.cart().count(), 2);
+            QTRY_VERIFY(visibleChild(screen, control));
+        }
+        search->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QStringList passed;
+        for (int i = 0; i < 40 && QApplication::focusWidget()->objectName() != control; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            passed << keyring::nameOf(QApplication::focusWidget());
+        }
+        QVERIFY2(QApplication::focusWidget()->objectName() == control, qPrintable(passed.join(QStringLiteral(", "))));
+
+        if (counts.isEmpty()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_VERIFY(!visibleChild(screen, QStringLiteral("tile_") + kRice));
+            QWidget *chip = nullptr;
+            QTRY_VERIFY((chip = visibleChild(screen, control)) && chip->property("chosen").toBool());
+            QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(chip));
+            QCOMPARE(QApplication::focusWidget(), chip);
+            QVERIFY(chip->property("keyboardFocus").toBool());
+            QVERIFY(keyring::shown(chip));
+            return;
+        }
+        for (const int count : counts) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_COMPARE(screen.cart().count(), count);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(focused->objectName(), count > 0 ? control : search->objectName());
+            QVERIFY2(focused->isVisible(), qPrintable(keyring::nameOf(focused)));
+            QVERIFY(focused->property("keyboardFocus").toBool());
+        }
+        shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_keys_stay_") + control);
     }
 
     // Each tab's tiles follow its controls in the Tab order: chosen with
