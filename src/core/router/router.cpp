@@ -65,7 +65,8 @@ public:
     }
 
     QPointer<QWidget> m_cover;
-    // What had the keys before a covering page opened: it gets them back.
+    // What had the keys before the page opened (covering the window or
+    // stacked on the screen): it gets them back.
     QPointer<QWidget> m_focusBack;
 
 signals:
@@ -87,6 +88,24 @@ PageAnswer *attachAnswer(QWidget *page)
 PageAnswer *answerOf(const QWidget *page)
 {
     return qobject_cast<PageAnswer *>(page->property(answerProperty).value<QObject *>());
+}
+
+// What had the keys when `page` was opened to be awaited, if it is there.
+QPointer<QWidget> focusBackOf(const QWidget *page)
+{
+    const PageAnswer *answer = page ? answerOf(page) : nullptr;
+    return answer ? answer->m_focusBack : QPointer<QWidget>();
+}
+
+// The keys back on `focusBack` once its screen shows again, ringed when the
+// keyboard closed the page; false when it is gone or elsewhere.
+bool giveFocusBack(const QPointer<QWidget> &focusBack, const QWidget *screen)
+{
+    if (!focusBack || !screen || !screen->isAncestorOf(focusBack) || !focusBack->isVisible() ||
+        !focusBack->isEnabled())
+        return false;
+    focusBack->setFocus(Qt::PopupFocusReason);
+    return true;
 }
 
 void giveAnswer(QWidget *page, const QVariant &result)
@@ -328,9 +347,11 @@ void Router::pop(const QVariant &result)
     if (AppShell *shell = shownShell()) {
         if (shell->branchDepth(shell->currentBranch()) < 2)
             return;
+        const QPointer<QWidget> focusBack = focusBackOf(shell->currentScreen());
         giveAnswer(shell->currentScreen(), result);
         shell->popScreen();
-        takeFocus(stack(), shell->currentScreen());
+        if (!giveFocusBack(focusBack, shell->currentScreen()))
+            takeFocus(stack(), shell->currentScreen());
         announce();
         return;
     }
@@ -338,14 +359,17 @@ void Router::pop(const QVariant &result)
         return;
     std::unique_ptr<Page> top = std::move(m_pages.back());
     m_pages.pop_back();
+    QPointer<QWidget> focusBack;
     if (top->widget) {
+        focusBack = focusBackOf(top->widget);
         giveAnswer(top->widget, result);
         stack()->removeWidget(top->widget);
         top->widget->deleteLater();
         memory::releaseFreedMemorySoon();
     }
     stack()->setCurrentWidget(m_pages.back()->widget);
-    takeFocus(stack(), m_pages.back()->widget);
+    if (!giveFocusBack(focusBack, m_pages.back()->widget))
+        takeFocus(stack(), m_pages.back()->widget);
     announce();
 }
 
@@ -377,6 +401,10 @@ QCoro::Task<QVariant> Router::open(QWidget *page)
     if (!page)
         co_return QVariant();
     PageAnswer *answer = attachAnswer(page);
+    // The control that opened the page (a card's Receipt) gets the keys
+    // back when it closes, not the screen as a whole.
+    if (QWidget *focused = QApplication::focusWidget(); focused && stack()->isAncestorOf(focused))
+        answer->m_focusBack = focused;
     // The page shows where the screen beneath it is.
     const QString path = location();
     if (shownShell()) {
