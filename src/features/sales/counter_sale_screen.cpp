@@ -632,6 +632,8 @@ void CounterSaleScreen::relinkTabs()
     // Widgets join the window's Tab chain as they are made, so chips, tiles
     // and cart lines made after the checkout would come after it.
     QWidget *after = m_cartButton;
+    // "Selling from" heads the catalogue: it comes before the tabs.
+    after = ui::tabAfter(after, m_locationButton);
     if (m_tabs)
         after = ui::tabAfter(after, m_tabs);
     after = ui::tabAfter(after, m_productBar);
@@ -643,8 +645,8 @@ void CounterSaleScreen::relinkTabs()
     if (QWidget *lines = m_cartLines->parentWidget())
         after = ui::tabAfter(after, lines);
     for (QWidget *next : std::initializer_list<QWidget *>{m_countButton, m_discountButton, m_customerButton,
-                                                          m_locationButton, m_splitButton, m_payCash, m_payPos,
-                                                          m_payTransfer, m_payCredit})
+                                                          m_splitButton, m_payCash, m_payPos, m_payTransfer,
+                                                          m_payCredit})
         after = ui::tabAfter(after, next);
 }
 

@@ -942,6 +942,13 @@ private Q_SLOTS:
         QTRY_VERIFY(place->isVisible());
         QVERIFY(place->isEnabled());
         QVERIFY2(place->text().contains(QStringLiteral("Selling from: Lekki")), qPrintable(place->text()));
+        // The keys reach it where it shows, heading the catalogue: the
+        // catalogue's own controls come next, not the title bar.
+        place->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(place, Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() != place
+                     && counter->findChild<QWidget *>(QStringLiteral("catalogue"))->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(keyring::nameOf(QApplication::focusWidget())));
         // Lekki holds soap only, 4 of it (Main Shop 2).
         QTRY_VERIFY(visibleChild(*counter, QStringLiteral("tile_") + kSoap));
         QVERIFY(!visibleChild(*counter, QStringLiteral("tile_") + kRice));
@@ -1055,8 +1062,8 @@ private Q_SLOTS:
     // Tab follows the screen: the search, its scan button, the category
     // chips, the tiles, the cart ("Clear all", each line's − and +), the
     // checkout's options, Split, then the pay buttons in order; once the
-    // discount sheet closes, Cash is four presses on (customer, selling
-    // place, split). At both window sizes, with the cart's lines made after
+    // discount sheet closes, Cash is at most four presses on (customer,
+    // split; "Selling from" heads the catalogue). At both window sizes, with the cart's lines made after
     // the checkout.
     void tabFollowsTheScreen_data()
     {
