@@ -31,6 +31,9 @@ const char *stackedPathProperty = "tovraStackedPath";
 const char *answerProperty = "tovraPageAnswer";
 // On a page laid over a window that has no router.
 const char *overlayProperty = "tovraOverlayPage";
+// On a screen pushed or opened over another: the control that held the keys
+// there (a QPointer<QWidget>), given them back when the screen goes.
+const char *focusBackProperty = "tovraFocusBack";
 
 // What an opened page answers, given once: by the page popping with a
 // result, or nothing when the page goes without one. The awaiting side
@@ -65,8 +68,7 @@ public:
     }
 
     QPointer<QWidget> m_cover;
-    // What had the keys before the page opened (covering the window or
-    // stacked on the screen): it gets them back.
+    // What had the keys before a covering page opened: it gets them back.
     QPointer<QWidget> m_focusBack;
 
 signals:
@@ -90,11 +92,18 @@ PageAnswer *answerOf(const QWidget *page)
     return qobject_cast<PageAnswer *>(page->property(answerProperty).value<QObject *>());
 }
 
-// What had the keys when `page` was opened to be awaited, if it is there.
+// Remembers on `screen`, put over the page that holds the keys in `view`,
+// the control that holds them (a card's Receipt, a menu row).
+void rememberOpener(QWidget *screen, QWidget *opener, const QWidget *view)
+{
+    if (screen && opener && view->isAncestorOf(opener) && !screen->isAncestorOf(opener))
+        screen->setProperty(focusBackProperty, QVariant::fromValue(QPointer<QWidget>(opener)));
+}
+
+// The control that held the keys when `page` was put over its screen.
 QPointer<QWidget> focusBackOf(const QWidget *page)
 {
-    const PageAnswer *answer = page ? answerOf(page) : nullptr;
-    return answer ? answer->m_focusBack : QPointer<QWidget>();
+    return page ? page->property(focusBackProperty).value<QPointer<QWidget>>() : QPointer<QWidget>();
 }
 
 // The keys back on `focusBack` once its screen shows again, ringed when the
@@ -403,8 +412,7 @@ QCoro::Task<QVariant> Router::open(QWidget *page)
     PageAnswer *answer = attachAnswer(page);
     // The control that opened the page (a card's Receipt) gets the keys
     // back when it closes, not the screen as a whole.
-    if (QWidget *focused = QApplication::focusWidget(); focused && stack()->isAncestorOf(focused))
-        answer->m_focusBack = focused;
+    rememberOpener(page, QApplication::focusWidget(), stack());
     // The page shows where the screen beneath it is.
     const QString path = location();
     if (shownShell()) {
@@ -510,6 +518,7 @@ QWidget *Router::buildScreen(const routing::Route &route, const QVariant &extra)
 void Router::navigate(const QString &location, const QVariant &extra, bool asPush)
 {
     m_navigating = true;
+    QWidget *opener = QApplication::focusWidget();
     const QString requested = pathOf(location);
     const routing::Resolution outcome = routing::resolve(m_appState.state(), pinnedToWarehouse(), requested);
     if (outcome.tooMany) {
@@ -532,15 +541,19 @@ void Router::navigate(const QString &location, const QVariant &extra, bool asPus
         m_navigating = false;
         return;
     } else if (stacked && shownShell()) {
-        stackScreen(buildScreen(*route, keptExtra), target);
+        QWidget *screen = buildScreen(*route, keptExtra);
+        rememberOpener(screen, opener, stack());
+        stackScreen(screen, target);
     } else {
         auto page = std::make_unique<Page>();
         page->path = target;
         page->widget = buildScreen(*route, keptExtra);
-        if (stacked)
+        if (stacked) {
+            rememberOpener(page->widget, opener, stack());
             pushPage(std::move(page));
-        else
+        } else {
             replaceStack(std::move(page));
+        }
     }
     m_errorPage = false;
     m_navigating = false;

@@ -563,22 +563,33 @@ private Q_SLOTS:
         delete sheet;
     }
 
-    // A page opened from a screen's control (a sales card's Receipt) and
-    // closed with Escape gives the keys back to that control, ringed, not
-    // to the screen as a whole (the next Tab went to the side rail). In a
-    // tab and on a page outside the shell.
+    // A page opened from a screen's control (a sales card's Receipt), or a
+    // route pushed from it (the menu's "Profile & Settings"), and closed
+    // with Escape gives the keys back to that control, ringed, not to the
+    // screen as a whole (the next Tab went to the side rail). In a tab and
+    // on a page outside the shell.
     void aPageGivesTheKeysBackToItsOpener_data()
     {
         QTest::addColumn<QString>("from");
-        QTest::newRow("a tab") << "/sales";
-        QTest::newRow("outside the shell") << "/counter";
+        QTest::addColumn<bool>("pushed");
+        QTest::newRow("a page over a tab") << "/sales" << false;
+        QTest::newRow("a page outside the shell") << "/counter" << false;
+        QTest::newRow("a route pushed over a tab") << "/menu" << true;
+        QTest::newRow("a route pushed outside the shell") << "/counter" << true;
     }
 
     void aPageGivesTheKeysBackToItsOpener()
     {
         QFETCH(QString, from);
+        QFETCH(bool, pushed);
         RouterFixture r;
         r.signedIn(UserRole::owner);
+        r.router.setScreen(QStringLiteral("/profile"), [](const ScreenArgs &) {
+            auto *profile = new QWidget;
+            profile->setObjectName(QStringLiteral("profilePage"));
+            profile->setFocusPolicy(Qt::StrongFocus);
+            return profile;
+        });
         r.router.setScreen(from, [](const ScreenArgs &) {
             auto *screen = new QWidget;
             auto *column = new QVBoxLayout(screen);
@@ -601,14 +612,22 @@ private Q_SLOTS:
         opener->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), opener);
 
-        QPointer<QWidget> page = new QWidget;
-        page->setFocusPolicy(Qt::StrongFocus);
-        auto outcome = std::make_shared<PageOutcome>();
-        keepAnswer(Router::openPage(opener, page), outcome);
-        QTRY_VERIFY(page && page->isVisible());
-        QCOMPARE(r.router.depth(), 2);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(outcome->done);
+        if (pushed) {
+            r.router.push(QStringLiteral("/profile"));
+            QCOMPARE(r.router.location(), QStringLiteral("/profile"));
+            QTRY_VERIFY(r.router.currentScreen()->isVisible());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_COMPARE(r.router.location(), from);
+        } else {
+            QPointer<QWidget> page = new QWidget;
+            page->setFocusPolicy(Qt::StrongFocus);
+            auto outcome = std::make_shared<PageOutcome>();
+            keepAnswer(Router::openPage(opener, page), outcome);
+            QTRY_VERIFY(page && page->isVisible());
+            QCOMPARE(r.router.depth(), 2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(outcome->done);
+        }
         QCOMPARE(r.router.currentScreen(), screen);
         QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(opener));
         QVERIFY(opener->property("keyboardFocus").toBool());
