@@ -318,6 +318,7 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, AppDatabase &store, const Busi
     const auto addAction = [&](const QString &caption, const QString &name, const QString &tip) {
         auto *button = new QPushButton(caption, this);
         button->setObjectName(name);
+        button->installEventFilter(this);
         button->setToolTip(tip);
         button->setCursor(Qt::PointingHandCursor);
         row->addWidget(button);
@@ -366,9 +367,14 @@ bool ReceiptOfferBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)
         place();
-    if (watched == m_anchor && event->type() == QEvent::KeyPress && isVisible()) {
+    // Before Tab leaves the anchor, or Tab or Shift+Tab leaves a button:
+    // the page may have ordered its stops again since.
+    if (event->type() == QEvent::KeyPress && m_anchor && isVisible()) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier))
+        const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier);
+        const bool backtab = key->key() == Qt::Key_Backtab;
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if ((watched == m_anchor && tab) || (widget && widget != m_anchor && isAncestorOf(widget) && (tab || backtab)))
             followAnchor();
     }
     return QFrame::eventFilter(watched, event);

@@ -1168,24 +1168,47 @@ private Q_SLOTS:
         QPointer<ReceiptOfferBar> bar = ReceiptOfferBar::current(screen.window());
         QVERIFY(bar);
         QTRY_COMPARE(QApplication::focusWidget(), search);
-        if (madeAgain) {
-            const QString oil = QStringLiteral("item-oil");
-            till.f.db->upsertInventoryItem(item(till.f.bizId, oil, QStringLiteral("Palm Oil"), 900));
-            till.f.db->addBatch(batch(QStringLiteral("b-oil"), oil, 3, kMain, nullptr, 900));
+        // A product the lists bring: the catalogue is made again, the keys
+        // where they were.
+        const auto makeAgain = [&](const QString &id) {
+            QWidget *focused = QApplication::focusWidget();
+            till.f.db->upsertInventoryItem(item(till.f.bizId, id, id, 900));
+            till.f.db->addBatch(batch(QStringLiteral("b-") + id, id, 3, kMain, nullptr, 900));
             till.f.waitForBackground();
             till.data->refreshAll();
-            QTRY_VERIFY(visibleChild(screen, QStringLiteral("tile_") + oil));
+            QTRY_VERIFY(visibleChild(screen, QStringLiteral("tile_") + id));
             QVERIFY(bar);
-            QCOMPARE(QApplication::focusWidget(), search);
-        }
+            QCOMPARE(QApplication::focusWidget(), focused);
+        };
+        if (madeAgain)
+            makeAgain(QStringLiteral("item-oil"));
+        QWidget *print = bar->findChild<QWidget *>(QStringLiteral("receiptPrint"));
         QTest::keyClick(search, Qt::Key_Tab);
-        QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(bar->findChild<QWidget *>(QStringLiteral("receiptPrint"))));
+        QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(print));
         QVERIFY(keyring::shown(QApplication::focusWidget()));
         QVERIFY(!focusframe::drawnInside(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *receipt = bar->findChild<QWidget *>(QStringLiteral("receiptShare"));
         QCOMPARE(QApplication::focusWidget(), receipt);
         QVERIFY(keyring::shown(receipt));
+        if (madeAgain) {
+            // Made again while the keys are on the bar: Shift+Tab leads back
+            // to the search, Tab on to the scan button.
+            makeAgain(QStringLiteral("item-salt"));
+            QTest::keyClick(receipt, Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), print);
+            makeAgain(QStringLiteral("item-sugar"));
+            QTest::keyClick(print, Qt::Key_Backtab);
+            QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(search));
+            QTest::keyClick(search, Qt::Key_Tab);
+            QTest::keyClick(print, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), receipt);
+            makeAgain(QStringLiteral("item-flour"));
+            QTest::keyClick(receipt, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("scanButton"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), receipt);
+        }
         shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_bar_by_keys"));
         // Held by the keys: its clock does not run while they are on it.
         auto *clock = bar->findChild<QTimer *>();
