@@ -7,6 +7,7 @@
 #include "core/providers/app_state.h"
 #include "core/providers/cart.h"
 #include "core/storage/app_database.h"
+#include "core/storage/device_settings.h"
 #include "core/storage/list_reads.h"
 #include "shared/models/app_notification.h"
 #include "shared/models/app_user.h"
@@ -29,6 +30,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
 #include <QVarLengthArray>
@@ -41,6 +43,8 @@
 #include <type_traits>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSharedData, "tovra.shareddata")
 
 SharedData *g_instance = nullptr;
 
@@ -594,9 +598,13 @@ void SharedData::onStateChanged()
     }
     const auto idOfUser = [](const std::optional<AppUser> &u) { return u ? std::optional<QString>(u->id) : std::nullopt; };
     // A checkout's "Selling from" choice is its user's: another user (or
-    // none) starts from the location in scope.
-    if (idOfUser(userBefore) != idOfUser(*m_user))
+    // none) starts from the location in scope, the one this computer
+    // operates as (a cashier starts on the counter, outside the tab shell).
+    if (idOfUser(userBefore) != idOfUser(*m_user)) {
         m_selectedLocation.set(std::nullopt);
+        if (m_user->has_value())
+            loadActiveLocation();
+    }
     if (!sameUser)
         emit currentUserChanged();
     applyScope();
@@ -605,6 +613,18 @@ void SharedData::onStateChanged()
     if (m_user->has_value() && m_business->has_value()
         && (idOfUser(userBefore) != idOfUser(*m_user) || !sameBusiness))
         readAhead();
+}
+
+void SharedData::loadActiveLocation()
+{
+    try {
+        const std::optional<QString> id = m_store.getMeta(DeviceSettings::activeLocationId);
+        // Empty stands for all locations: the active location stays.
+        if (id && !id->isEmpty())
+            m_activeLocation.set(*id);
+    } catch (const std::exception &e) {
+        qCWarning(lcSharedData) << "reading the active location failed:" << e.what();
+    }
 }
 
 void SharedData::applyScope()

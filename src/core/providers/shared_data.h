@@ -118,6 +118,10 @@ public:
 
     // The location this device operates as (its id); none at start.
     PlainValue &activeLocationProvider() { return m_activeLocation; }
+    // Reads the location this device was last set to operate as (an empty
+    // setting, all locations, leaves the value as it is). A user who signs
+    // in gets it whatever page shows first.
+    void loadActiveLocation();
     // The location picked in a checkout's location selector; none at start.
     PlainValue &selectedLocationProvider() { return m_selectedLocation; }
 

@@ -469,15 +469,7 @@ void AppShell::startBackground()
 
 void AppShell::loadActiveLocation()
 {
-    SharedData &data = *m_data;
-    try {
-        const std::optional<QString> id = data.store().getMeta(QStringLiteral("active_location_id"));
-        // Empty stands for all locations: the active location stays.
-        if (id && !id->isEmpty())
-            data.activeLocationProvider().set(*id);
-    } catch (const std::exception &e) {
-        qCWarning(lcShell) << "reading the active location failed:" << e.what();
-    }
+    m_data->loadActiveLocation();
 }
 
 void AppShell::runExpiryCheck()

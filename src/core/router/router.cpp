@@ -31,6 +31,9 @@ const char *stackedPathProperty = "tovraStackedPath";
 const char *answerProperty = "tovraPageAnswer";
 // On a page laid over a window that has no router.
 const char *overlayProperty = "tovraOverlayPage";
+// On a screen pushed or opened over another: the control that held the keys
+// there (a QPointer<QWidget>), given them back when the screen goes.
+const char *focusBackProperty = "tovraFocusBack";
 
 // What an opened page answers, given once: by the page popping with a
 // result, or nothing when the page goes without one. The awaiting side
@@ -87,6 +90,31 @@ PageAnswer *attachAnswer(QWidget *page)
 PageAnswer *answerOf(const QWidget *page)
 {
     return qobject_cast<PageAnswer *>(page->property(answerProperty).value<QObject *>());
+}
+
+// Remembers on `screen`, put over the page that holds the keys in `view`,
+// the control that holds them (a card's Receipt, a menu row).
+void rememberOpener(QWidget *screen, QWidget *opener, const QWidget *view)
+{
+    if (screen && opener && view->isAncestorOf(opener) && !screen->isAncestorOf(opener))
+        screen->setProperty(focusBackProperty, QVariant::fromValue(QPointer<QWidget>(opener)));
+}
+
+// The control that held the keys when `page` was put over its screen.
+QPointer<QWidget> focusBackOf(const QWidget *page)
+{
+    return page ? page->property(focusBackProperty).value<QPointer<QWidget>>() : QPointer<QWidget>();
+}
+
+// The keys back on `focusBack` once its screen shows again, ringed when the
+// keyboard closed the page; false when it is gone or elsewhere.
+bool giveFocusBack(const QPointer<QWidget> &focusBack, const QWidget *screen)
+{
+    if (!focusBack || !screen || !screen->isAncestorOf(focusBack) || !focusBack->isVisible() ||
+        !focusBack->isEnabled())
+        return false;
+    focusBack->setFocus(Qt::PopupFocusReason);
+    return true;
 }
 
 void giveAnswer(QWidget *page, const QVariant &result)
@@ -328,9 +356,11 @@ void Router::pop(const QVariant &result)
     if (AppShell *shell = shownShell()) {
         if (shell->branchDepth(shell->currentBranch()) < 2)
             return;
+        const QPointer<QWidget> focusBack = focusBackOf(shell->currentScreen());
         giveAnswer(shell->currentScreen(), result);
         shell->popScreen();
-        takeFocus(stack(), shell->currentScreen());
+        if (!giveFocusBack(focusBack, shell->currentScreen()))
+            takeFocus(stack(), shell->currentScreen());
         announce();
         return;
     }
@@ -338,14 +368,17 @@ void Router::pop(const QVariant &result)
         return;
     std::unique_ptr<Page> top = std::move(m_pages.back());
     m_pages.pop_back();
+    QPointer<QWidget> focusBack;
     if (top->widget) {
+        focusBack = focusBackOf(top->widget);
         giveAnswer(top->widget, result);
         stack()->removeWidget(top->widget);
         top->widget->deleteLater();
         memory::releaseFreedMemorySoon();
     }
     stack()->setCurrentWidget(m_pages.back()->widget);
-    takeFocus(stack(), m_pages.back()->widget);
+    if (!giveFocusBack(focusBack, m_pages.back()->widget))
+        takeFocus(stack(), m_pages.back()->widget);
     announce();
 }
 
@@ -377,6 +410,9 @@ QCoro::Task<QVariant> Router::open(QWidget *page)
     if (!page)
         co_return QVariant();
     PageAnswer *answer = attachAnswer(page);
+    // The control that opened the page (a card's Receipt) gets the keys
+    // back when it closes, not the screen as a whole.
+    rememberOpener(page, QApplication::focusWidget(), stack());
     // The page shows where the screen beneath it is.
     const QString path = location();
     if (shownShell()) {
@@ -482,6 +518,7 @@ QWidget *Router::buildScreen(const routing::Route &route, const QVariant &extra)
 void Router::navigate(const QString &location, const QVariant &extra, bool asPush)
 {
     m_navigating = true;
+    QWidget *opener = QApplication::focusWidget();
     const QString requested = pathOf(location);
     const routing::Resolution outcome = routing::resolve(m_appState.state(), pinnedToWarehouse(), requested);
     if (outcome.tooMany) {
@@ -504,15 +541,19 @@ void Router::navigate(const QString &location, const QVariant &extra, bool asPus
         m_navigating = false;
         return;
     } else if (stacked && shownShell()) {
-        stackScreen(buildScreen(*route, keptExtra), target);
+        QWidget *screen = buildScreen(*route, keptExtra);
+        rememberOpener(screen, opener, stack());
+        stackScreen(screen, target);
     } else {
         auto page = std::make_unique<Page>();
         page->path = target;
         page->widget = buildScreen(*route, keptExtra);
-        if (stacked)
+        if (stacked) {
+            rememberOpener(page->widget, opener, stack());
             pushPage(std::move(page));
-        else
+        } else {
             replaceStack(std::move(page));
+        }
     }
     m_errorPage = false;
     m_navigating = false;

@@ -1,6 +1,7 @@
 #include "core/widgets/ui_helpers.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -119,6 +120,58 @@ void clearLayout(QLayout *layout)
 bool isLeaving(const QWidget *widget)
 {
     return widget && widget->property(leavingProperty).toBool();
+}
+
+KeptFocus keptFocusIn(const QWidget *container)
+{
+    KeptFocus kept;
+    QWidget *focused = QApplication::focusWidget();
+    if (!container || !focused || !container->isAncestorOf(focused) || focused->objectName().isEmpty())
+        return kept;
+    kept.name = focused->objectName();
+    kept.ringed = focused->property("keyboardFocus").toBool();
+    for (const QWidget *w = focused; w && w != container; w = w->parentWidget()) {
+        if (const QVariant key = w->property("lineKey"); key.isValid()) {
+            kept.lineKey = key;
+            break;
+        }
+    }
+    return kept;
+}
+
+void giveKeptFocus(const KeptFocus &kept, QWidget *container, QWidget *fallback)
+{
+    if (kept.name.isEmpty())
+        return;
+    QWidget *target = nullptr;
+    const auto hiddenOnPurpose = [](const QWidget *w) {
+        return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    };
+    for (QWidget *w : container->findChildren<QWidget *>(kept.name)) {
+        if (isLeaving(w) || hiddenOnPurpose(w))
+            continue;
+        bool leaving = false;
+        QVariant key;
+        for (const QWidget *up = w; up && up != container; up = up->parentWidget()) {
+            leaving = leaving || isLeaving(up);
+            if (!key.isValid())
+                key = up->property("lineKey");
+        }
+        if (!leaving && key == kept.lineKey) {
+            target = w;
+            break;
+        }
+    }
+    if (!target)
+        target = fallback;
+    if (!target || !target->isEnabled())
+        return;
+    // Made just now, the layout shows it on the next turn of the event
+    // loop; the keys go to it shown.
+    for (QWidget *up = target; up && up != container; up = up->parentWidget())
+        if (up->isHidden() && !hiddenOnPurpose(up))
+            up->show();
+    target->setFocus(kept.ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 QWidget *tabStopBefore(const QWidget *widget)

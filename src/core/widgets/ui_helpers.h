@@ -55,6 +55,22 @@ void clearLayout(QLayout *layout);
 // Whether `widget` was taken out by clearLayout and waits to be deleted.
 bool isLeaving(const QWidget *widget);
 
+// The keys inside a row about to be made again (cart lines, chips): the
+// object name of the control that holds them, of the row under `container`
+// whose "lineKey" it is, and whether the keyboard gave them (its ring).
+struct KeptFocus
+{
+    QString name;
+    QVariant lineKey;
+    bool ringed = false;
+};
+// Read before clearLayout: hiding the control moves the keys on.
+KeptFocus keptFocusIn(const QWidget *container);
+// Gives the keys to the control of that name (in the row of that key) made
+// again under `container`, else to `fallback`; ringed as before. Nothing
+// when the keys were elsewhere.
+void giveKeptFocus(const KeptFocus &kept, QWidget *container, QWidget *fallback);
+
 // Opens `menu` under `button` (a bar button at the window's right), its
 // right edge at the button's, moved left no further than the window's
 // left edge: a menu never hangs past the window.

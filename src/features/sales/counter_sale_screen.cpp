@@ -411,10 +411,13 @@ void CounterSaleScreen::rebuildCatalogue()
     const bool servicesTab = !productsTab && !combosTab && servicesOn;
     m_productBar->setVisible(productsTab);
 
-    // Category chips, made again only when they show something else.
+    // Category chips, made again only when the categories change; the
+    // chosen one is marked in place, so a chip chosen from the keyboard
+    // keeps the keys.
     const QStringList categories = CounterSaleCart::categories(stocked);
-    if (m_chipsShown != categories + QStringList{m_category}) {
-        m_chipsShown = categories + QStringList{m_category};
+    if (m_chipsShown != categories) {
+        m_chipsShown = categories;
+        const ui::KeptFocus kept = ui::keptFocusIn(m_chips);
         QLayout *chipRow = m_chips->layout();
         ui::clearLayout(chipRow);
         for (const QString &category : categories) {
@@ -427,6 +430,15 @@ void CounterSaleScreen::rebuildCatalogue()
             chipRow->addWidget(chip);
         }
         static_cast<QHBoxLayout *>(chipRow)->addStretch(1);
+        ui::giveKeptFocus(kept, m_chips, nullptr);
+    }
+    for (QPushButton *chip : m_chips->findChildren<QPushButton *>()) {
+        const bool chosen = chip->objectName() == QStringLiteral("chip_") + m_category;
+        if (!ui::isLeaving(chip) && chip->property("chosen").toBool() != chosen) {
+            chip->setProperty("chosen", chosen);
+            chip->style()->unpolish(chip);
+            chip->style()->polish(chip);
+        }
     }
     const bool anyWholesale = std::any_of(products.begin(), products.end(), [](const InventoryItem &item) {
         return item.wholesalePrice > 0;
@@ -552,6 +564,10 @@ void CounterSaleScreen::rebuildCart()
     else
         m_cartPanel->setMaximumWidth(QWIDGETSIZE_MAX), m_cartPanel->setMinimumWidth(0);
 
+    // The keys on a line's − or + stay on that button of the line made
+    // again (the search when the line went).
+    QWidget *lines = m_cartLines->parentWidget();
+    const ui::KeptFocus kept = ui::keptFocusIn(lines);
     ui::clearLayout(m_cartLines);
     if (m_cart.isEmpty()) {
         auto *empty = ui::label(QStringLiteral("🛒\nCart is empty"), QStringLiteral("cartEmpty"));
@@ -559,6 +575,7 @@ void CounterSaleScreen::rebuildCart()
         m_cartLines->addWidget(empty);
         m_cartLines->addStretch(1);
         relinkTabs();
+        ui::giveKeptFocus(kept, lines, m_searchField);
         return;
     }
     const bool mayOverride =
@@ -607,6 +624,7 @@ void CounterSaleScreen::rebuildCart()
     }
     m_cartLines->addStretch(1);
     relinkTabs();
+    ui::giveKeptFocus(kept, lines, m_searchField);
 }
 
 void CounterSaleScreen::relinkTabs()
@@ -614,6 +632,8 @@ void CounterSaleScreen::relinkTabs()
     // Widgets join the window's Tab chain as they are made, so chips, tiles
     // and cart lines made after the checkout would come after it.
     QWidget *after = m_cartButton;
+    // "Selling from" heads the catalogue: it comes before the tabs.
+    after = ui::tabAfter(after, m_locationButton);
     if (m_tabs)
         after = ui::tabAfter(after, m_tabs);
     after = ui::tabAfter(after, m_productBar);
@@ -625,8 +645,8 @@ void CounterSaleScreen::relinkTabs()
     if (QWidget *lines = m_cartLines->parentWidget())
         after = ui::tabAfter(after, lines);
     for (QWidget *next : std::initializer_list<QWidget *>{m_countButton, m_discountButton, m_customerButton,
-                                                          m_locationButton, m_splitButton, m_payCash, m_payPos,
-                                                          m_payTransfer, m_payCredit})
+                                                          m_splitButton, m_payCash, m_payPos, m_payTransfer,
+                                                          m_payCredit})
         after = ui::tabAfter(after, next);
 }
 

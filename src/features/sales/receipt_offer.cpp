@@ -20,6 +20,7 @@
 #include <QCoro/QCoroTask>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -258,15 +259,26 @@ ReceiptOfferBar *ReceiptOfferBar::show(QWidget *from, AppDatabase &store, const 
     bar->raise();
     bar->m_timer->start(s_displayTime);
     // One Tab from where the keys are (the till's search) reaches its
-    // buttons, before the rest of the page.
+    // buttons, before the rest of the page; also after the page orders its
+    // stops again (the catalogue made again once the sale's figures are
+    // read), as Tab is pressed there.
     if (QWidget *focused = window->focusWidget(); focused && !bar->isAncestorOf(focused)) {
-        QWidget *after = focused;
-        for (QPushButton *button : bar->findChildren<QPushButton *>()) {
-            QWidget::setTabOrder(after, button);
-            after = button;
-        }
+        bar->m_anchor = focused;
+        focused->installEventFilter(bar);
+        bar->followAnchor();
     }
     return bar;
+}
+
+void ReceiptOfferBar::followAnchor()
+{
+    QWidget *after = m_anchor;
+    if (!after)
+        return;
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        QWidget::setTabOrder(after, button);
+        after = button;
+    }
 }
 
 ReceiptOfferBar::ReceiptOfferBar(QWidget *window, AppDatabase &store, const Business &business, const Sale &sale)
@@ -306,6 +318,7 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, AppDatabase &store, const Busi
     const auto addAction = [&](const QString &caption, const QString &name, const QString &tip) {
         auto *button = new QPushButton(caption, this);
         button->setObjectName(name);
+        button->installEventFilter(this);
         button->setToolTip(tip);
         button->setCursor(Qt::PointingHandCursor);
         row->addWidget(button);
@@ -354,6 +367,16 @@ bool ReceiptOfferBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)
         place();
+    // Before Tab leaves the anchor, or Tab or Shift+Tab leaves a button:
+    // the page may have ordered its stops again since.
+    if (event->type() == QEvent::KeyPress && m_anchor && isVisible()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier);
+        const bool backtab = key->key() == Qt::Key_Backtab;
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if ((watched == m_anchor && tab) || (widget && widget != m_anchor && isAncestorOf(widget) && (tab || backtab)))
+            followAnchor();
+    }
     return QFrame::eventFilter(watched, event);
 }
 

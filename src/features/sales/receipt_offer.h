@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroFwd>
 #include <QFrame>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -72,7 +73,11 @@ protected:
 private:
     ReceiptOfferBar(QWidget *window, AppDatabase &store, const Business &business, const Sale &sale);
     void place();
+    // Puts the buttons right after m_anchor in the Tab order.
+    void followAnchor();
 
     QLabel *m_text;
     QTimer *m_timer;
+    // What had the keys when the bar showed: its buttons are one Tab on.
+    QPointer<QWidget> m_anchor;
 };

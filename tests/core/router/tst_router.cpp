@@ -12,6 +12,7 @@
 #include "core/widgets/report_preview.h"
 #include "support/screen_shots.h"
 #include "support/account_rows.h"
+#include "support/key_ring.h"
 #include "support/store_fixture.h"
 #include "support/wait_task.h"
 
@@ -560,6 +561,76 @@ private Q_SLOTS:
         sheet->finish(false);
         QTRY_VERIFY(opened->done);
         delete sheet;
+    }
+
+    // A page opened from a screen's control (a sales card's Receipt), or a
+    // route pushed from it (the menu's "Profile & Settings"), and closed
+    // with Escape gives the keys back to that control, ringed, not to the
+    // screen as a whole (the next Tab went to the side rail). In a tab and
+    // on a page outside the shell.
+    void aPageGivesTheKeysBackToItsOpener_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("pushed");
+        QTest::newRow("a page over a tab") << "/sales" << false;
+        QTest::newRow("a page outside the shell") << "/counter" << false;
+        QTest::newRow("a route pushed over a tab") << "/menu" << true;
+        QTest::newRow("a route pushed outside the shell") << "/counter" << true;
+    }
+
+    void aPageGivesTheKeysBackToItsOpener()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, pushed);
+        RouterFixture r;
+        r.signedIn(UserRole::owner);
+        r.router.setScreen(QStringLiteral("/profile"), [](const ScreenArgs &) {
+            auto *profile = new QWidget;
+            profile->setObjectName(QStringLiteral("profilePage"));
+            profile->setFocusPolicy(Qt::StrongFocus);
+            return profile;
+        });
+        r.router.setScreen(from, [](const ScreenArgs &) {
+            auto *screen = new QWidget;
+            auto *column = new QVBoxLayout(screen);
+            for (const char *name : {"first", "opener", "last"}) {
+                auto *button = new QPushButton(QString::fromLatin1(name));
+                button->setObjectName(QString::fromLatin1(name));
+                column->addWidget(button);
+            }
+            return screen;
+        });
+        r.view->resize(1024, 700);
+        r.view->show();
+        QApplication::setActiveWindow(r.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(r.view.get()));
+        r.router.go(from);
+        QWidget *screen = r.router.currentScreen();
+        auto *opener = screen->findChild<QPushButton *>(QStringLiteral("opener"));
+        QVERIFY(opener);
+        QTRY_VERIFY(opener->isVisible());
+        opener->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), opener);
+
+        if (pushed) {
+            r.router.push(QStringLiteral("/profile"));
+            QCOMPARE(r.router.location(), QStringLiteral("/profile"));
+            QTRY_VERIFY(r.router.currentScreen()->isVisible());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_COMPARE(r.router.location(), from);
+        } else {
+            QPointer<QWidget> page = new QWidget;
+            page->setFocusPolicy(Qt::StrongFocus);
+            auto outcome = std::make_shared<PageOutcome>();
+            keepAnswer(Router::openPage(opener, page), outcome);
+            QTRY_VERIFY(page && page->isVisible());
+            QCOMPARE(r.router.depth(), 2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(outcome->done);
+        }
+        QCOMPARE(r.router.currentScreen(), screen);
+        QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(opener));
+        QVERIFY(opener->property("keyboardFocus").toBool());
     }
 
     // A screen reading depth() as it shows counts itself: the first push

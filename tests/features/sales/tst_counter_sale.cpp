@@ -942,6 +942,13 @@ private Q_SLOTS:
         QTRY_VERIFY(place->isVisible());
         QVERIFY(place->isEnabled());
         QVERIFY2(place->text().contains(QStringLiteral("Selling from: Lekki")), qPrintable(place->text()));
+        // The keys reach it where it shows, heading the catalogue: the
+        // catalogue's own controls come next, not the title bar.
+        place->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(place, Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() != place
+                     && counter->findChild<QWidget *>(QStringLiteral("catalogue"))->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(keyring::nameOf(QApplication::focusWidget())));
         // Lekki holds soap only, 4 of it (Main Shop 2).
         QTRY_VERIFY(visibleChild(*counter, QStringLiteral("tile_") + kSoap));
         QVERIFY(!visibleChild(*counter, QStringLiteral("tile_") + kRice));
@@ -1055,8 +1062,8 @@ private Q_SLOTS:
     // Tab follows the screen: the search, its scan button, the category
     // chips, the tiles, the cart ("Clear all", each line's − and +), the
     // checkout's options, Split, then the pay buttons in order; once the
-    // discount sheet closes, Cash is four presses on (customer, selling
-    // place, split). At both window sizes, with the cart's lines made after
+    // discount sheet closes, Cash is at most four presses on (customer,
+    // split; "Selling from" heads the catalogue). At both window sizes, with the cart's lines made after
     // the checkout.
     void tabFollowsTheScreen_data()
     {
@@ -1130,10 +1137,19 @@ private Q_SLOTS:
     // Paid from the keyboard, the keys are back in the search, and one Tab
     // reaches the sale bar's 🖨, the next its Receipt, each ringed; the bar
     // stays while the keys are on it, and goes its time after they leave.
+    void theSaleBarIsReachedByTheKeys_data()
+    {
+        QTest::addColumn<bool>("madeAgain");
+        QTest::newRow("as the sale is recorded") << false;
+        // The sale's figures (or a pull's) come after the bar: the grid,
+        // made again, orders its Tab stops again.
+        QTest::newRow("the catalogue made again") << true;
+    }
     void theSaleBarIsReachedByTheKeys()
     {
+        QFETCH(bool, madeAgain);
         const std::chrono::milliseconds displayTime = ReceiptOfferBar::displayTime();
-        ReceiptOfferBar::setDisplayTime(std::chrono::milliseconds(300));
+        ReceiptOfferBar::setDisplayTime(std::chrono::milliseconds(madeAgain ? 3000 : 300));
         const auto restore = qScopeGuard([displayTime] { ReceiptOfferBar::setDisplayTime(displayTime); });
         Till till;
         CounterSaleScreen screen(till.args());
@@ -1152,14 +1168,47 @@ private Q_SLOTS:
         QPointer<ReceiptOfferBar> bar = ReceiptOfferBar::current(screen.window());
         QVERIFY(bar);
         QTRY_COMPARE(QApplication::focusWidget(), search);
+        // A product the lists bring: the catalogue is made again, the keys
+        // where they were.
+        const auto makeAgain = [&](const QString &id) {
+            QWidget *focused = QApplication::focusWidget();
+            till.f.db->upsertInventoryItem(item(till.f.bizId, id, id, 900));
+            till.f.db->addBatch(batch(QStringLiteral("b-") + id, id, 3, kMain, nullptr, 900));
+            till.f.waitForBackground();
+            till.data->refreshAll();
+            QTRY_VERIFY(visibleChild(screen, QStringLiteral("tile_") + id));
+            QVERIFY(bar);
+            QCOMPARE(QApplication::focusWidget(), focused);
+        };
+        if (madeAgain)
+            makeAgain(QStringLiteral("item-oil"));
+        QWidget *print = bar->findChild<QWidget *>(QStringLiteral("receiptPrint"));
         QTest::keyClick(search, Qt::Key_Tab);
-        QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(bar->findChild<QWidget *>(QStringLiteral("receiptPrint"))));
+        QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(print));
         QVERIFY(keyring::shown(QApplication::focusWidget()));
         QVERIFY(!focusframe::drawnInside(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *receipt = bar->findChild<QWidget *>(QStringLiteral("receiptShare"));
         QCOMPARE(QApplication::focusWidget(), receipt);
         QVERIFY(keyring::shown(receipt));
+        if (madeAgain) {
+            // Made again while the keys are on the bar: Shift+Tab leads back
+            // to the search, Tab on to the scan button.
+            makeAgain(QStringLiteral("item-salt"));
+            QTest::keyClick(receipt, Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), print);
+            makeAgain(QStringLiteral("item-sugar"));
+            QTest::keyClick(print, Qt::Key_Backtab);
+            QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(search));
+            QTest::keyClick(search, Qt::Key_Tab);
+            QTest::keyClick(print, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), receipt);
+            makeAgain(QStringLiteral("item-flour"));
+            QTest::keyClick(receipt, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("scanButton"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), receipt);
+        }
         shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_bar_by_keys"));
         // Held by the keys: its clock does not run while they are on it.
         auto *clock = bar->findChild<QTimer *>();
@@ -1231,6 +1280,67 @@ private Q_SLOTS:
         QTest::keyClick(tile, Qt::Key_Space);
         QTRY_COMPARE(screen.cart().count(), 2);
         QCOMPARE(screen.cart().lines().first().productId, kSoap);
+    }
+
+    // A control pressed from the keyboard keeps the keys, ringed, though
+    // its row is drawn again: a category chip chosen with Space, a cart
+    // line's + and − pressed again and again. The line's last − takes the
+    // line away and the keys go to the search.
+    void theKeysStayOnTheControlPressed_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QList<int>>("counts"); // the cart's count after each Space; empty: a chip
+        QTest::newRow("category chip") << "chip_Toiletries" << QList<int>{};
+        QTest::newRow("line's +") << "linePlus" << QList<int>{3, 4};
+        QTest::newRow("line's −") << "lineMinus" << QList<int>{1, 0};
+    }
+    void theKeysStayOnTheControlPressed()
+    {
+        QFETCH(QString, control);
+        QFETCH(QList<int>, counts);
+        Till till;
+        CounterSaleScreen screen(till.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("productSearch"));
+        if (!counts.isEmpty()) {
+            tap(&screen, QStringLiteral("tile_") + kRice);
+            tap(&screen, QStringLiteral("tile_") + kRice);
+            QTRY_COMPARE(screen.cart().count(), 2);
+            QTRY_VERIFY(visibleChild(screen, control));
+        }
+        search->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QStringList passed;
+        for (int i = 0; i < 40 && QApplication::focusWidget()->objectName() != control; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            passed << keyring::nameOf(QApplication::focusWidget());
+        }
+        QVERIFY2(QApplication::focusWidget()->objectName() == control, qPrintable(passed.join(QStringLiteral(", "))));
+
+        if (counts.isEmpty()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_VERIFY(!visibleChild(screen, QStringLiteral("tile_") + kRice));
+            QWidget *chip = nullptr;
+            QTRY_VERIFY((chip = visibleChild(screen, control)) && chip->property("chosen").toBool());
+            QCOMPARE(keyring::nameOf(QApplication::focusWidget()), keyring::nameOf(chip));
+            QCOMPARE(QApplication::focusWidget(), chip);
+            QVERIFY(chip->property("keyboardFocus").toBool());
+            QVERIFY(keyring::shown(chip));
+            return;
+        }
+        for (const int count : counts) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_COMPARE(screen.cart().count(), count);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(focused->objectName(), count > 0 ? control : search->objectName());
+            QVERIFY2(focused->isVisible(), qPrintable(keyring::nameOf(focused)));
+            QVERIFY(focused->property("keyboardFocus").toBool());
+        }
+        shoot(screen, QSize(1024, 700), QStringLiteral("counter_sale_keys_stay_") + control);
     }
 
     // Each tab's tiles follow its controls in the Tab order: chosen with

@@ -1,4 +1,5 @@
 #include "core/providers/app_state.h"
+#include "core/providers/shared_data.h"
 #include "core/providers/sync_engine.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
@@ -32,6 +33,8 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -519,6 +522,55 @@ private Q_SLOTS:
         window->appState()->refresh();
         QCOMPARE(window->appState()->state().status, AuthStatus::unauthenticated);
         QTRY_VERIFY(!window->syncEngine()->isStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->syncEngine()->pushRunning() && !window->syncEngine()->pullRunning(), 15000);
+    }
+
+    // The computer was set to operate as a branch, then the app started
+    // again (a sign-out restarts it): whoever signs in works there, a
+    // cashier on the counter page outside the tab shell too, whose grid and
+    // booking follow it before she opens any tab.
+    void theSignedInUserWorksWhereTheComputerOperates_data()
+    {
+        QTest::addColumn<UserRole>("role");
+        QTest::addColumn<QString>("firstPage");
+        QTest::newRow("cashier, counter page") << UserRole::cashier << "/counter";
+        QTest::newRow("owner, tab shell") << UserRole::owner << "/home";
+    }
+
+    void theSignedInUserWorksWhereTheComputerOperates()
+    {
+        QFETCH(UserRole, role);
+        QFETCH(QString, firstPage);
+        StoreFixture f;
+        Business business = makeBusiness();
+        business.modules = {QStringLiteral("inventory"), QStringLiteral("warehouse")};
+        f.db->saveBusiness(business);
+        for (const auto &[id, name, isDefault] : {std::tuple{"loc-main", "Main Shop", true},
+                                                   std::tuple{"loc-lekki", "Lekki Branch", false}}) {
+            Location place;
+            place.id = QString::fromLatin1(id);
+            place.bizId = business.id;
+            place.name = QString::fromLatin1(name);
+            place.type = Location::typeBranch;
+            place.isDefault = isDefault;
+            place.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 30);
+            place.updatedAt = place.createdAt;
+            f.db->upsertLocation(place);
+        }
+        f.db->setMeta(QStringLiteral("active_location_id"), QStringLiteral("loc-lekki"));
+        f.db->saveUser(makeUser(role));
+        f.db->setSession(QStringLiteral("u-1"));
+
+        const auto window = startApplication(*f.db);
+        Router *router = window->router();
+        QTRY_COMPARE(router->location(), firstPage);
+        QCOMPARE(window->sharedData()->effectiveLocationIdProvider(), std::optional<QString>(QStringLiteral("loc-lekki")));
+        if (firstPage == QStringLiteral("/counter")) {
+            auto *place = router->currentScreen()->findChild<QPushButton *>(QStringLiteral("locationButton"));
+            QVERIFY(place);
+            QTRY_VERIFY2(place->text().contains(QStringLiteral("Selling from: Lekki Branch")), qPrintable(place->text()));
+        }
+        const auto hold = window->syncEngine()->hold();
         QTRY_VERIFY_WITH_TIMEOUT(!window->syncEngine()->pushRunning() && !window->syncEngine()->pullRunning(), 15000);
     }
 
