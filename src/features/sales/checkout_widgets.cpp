@@ -1,6 +1,9 @@
 #include "features/sales/checkout_widgets.h"
 
 #include "core/providers/shared_data.h"
+#include "core/providers/stock_scope.h"
+#include "core/storage/app_database.h"
+#include "shared/models/business.h"
 #include "features/checkout/checkout_math.h"
 #include "features/sales/counter_sale_cart.h"
 #include "shared/models/customer.h"
@@ -284,3 +287,41 @@ void followCatalogue(QObject *owner, SharedData &data, std::function<void()> reb
 }
 
 } // namespace checkoutui
+
+struct SalePlaceProducts::Counted
+{
+    QString place;
+    quint64 generation = 0;
+    QList<InventoryItem> from; // the shared list they were counted from
+    QList<InventoryItem> items;
+};
+
+SalePlaceProducts::SalePlaceProducts() = default;
+SalePlaceProducts::~SalePlaceProducts() = default;
+
+const QList<InventoryItem> &SalePlaceProducts::products(SharedData &data)
+{
+    const QList<InventoryItem> &scoped = data.finishedProductsProvider().value();
+    const std::optional<QString> place = CheckoutMath::resolveSaleLocation(data).id;
+    const std::optional<Business> &business = data.businessProvider();
+    if (!place || !business || place == data.effectiveLocationIdProvider()) {
+        m_counted.reset();
+        return scoped;
+    }
+    // Another place than the location in scope: its own stock, counted
+    // again whenever the file changed.
+    AppDatabase &store = data.store();
+    const quint64 generation = store.changeCounter();
+    if (!m_counted || m_counted->place != *place || m_counted->generation != generation
+        || m_counted->from.constData() != scoped.constData()) {
+        m_counted = std::make_unique<Counted>(Counted{*place, generation, scoped, {}});
+        try {
+            const QList<InventoryBatch> batches = stockscope::inScope(store.getAllBatches(business->id), place, {});
+            const QMap<QString, int> units = store.inStockUnitsAt(business->id, *place);
+            m_counted->items = stockscope::scopedItems(scoped, batches, &units);
+        } catch (const std::exception &error) {
+            qWarning("the stock at the selling location could not be read: %s", error.what());
+        }
+    }
+    return m_counted->items;
+}

@@ -4,9 +4,12 @@
 // buttons named for the style sheet, and emptying a layout.
 
 #include <QFrame>
+#include <QList>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -80,3 +83,22 @@ void showSellingFrom(QPushButton *button, SharedData &data, bool shown);
 // and the user).
 void followCatalogue(QObject *owner, SharedData &data, std::function<void()> rebuild);
 } // namespace checkoutui
+
+// The finished products with their stock where a sale is booked
+// (CheckoutMath::resolveSaleLocation), for a checkout's grid, taps and
+// barcodes: the shared list when that is the location in scope, else
+// counted again at that place whenever the file changed.
+class SalePlaceProducts
+{
+public:
+    SalePlaceProducts();
+    ~SalePlaceProducts();
+    SalePlaceProducts(const SalePlaceProducts &) = delete;
+    SalePlaceProducts &operator=(const SalePlaceProducts &) = delete;
+
+    const QList<InventoryItem> &products(SharedData &data);
+
+private:
+    struct Counted;
+    std::unique_ptr<Counted> m_counted;
+};

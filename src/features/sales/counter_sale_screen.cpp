@@ -677,30 +677,7 @@ void CounterSaleScreen::rebuildCheckout()
 
 const QList<InventoryItem> &CounterSaleScreen::productsHere()
 {
-    const QList<InventoryItem> &scoped = m_data.finishedProductsProvider().value();
-    const std::optional<QString> place = CheckoutMath::resolveSaleLocation(m_data).id;
-    const std::optional<Business> &business = m_data.businessProvider();
-    if (!place || !business || place == m_data.effectiveLocationIdProvider()) {
-        m_placeProducts.reset();
-        return scoped;
-    }
-    // Another place than the location in scope: its own stock, counted
-    // again whenever the file changed.
-    AppDatabase &store = m_data.store();
-    const quint64 generation = store.changeCounter();
-    if (!m_placeProducts || m_placeProducts->place != *place || m_placeProducts->generation != generation
-        || m_placeProducts->from.constData() != scoped.constData()) {
-        try {
-            const QList<InventoryBatch> batches = stockscope::inScope(store.getAllBatches(business->id), place, {});
-            const QMap<QString, int> units = store.inStockUnitsAt(business->id, *place);
-            m_placeProducts = PlaceProducts{*place, generation, scoped,
-                                            stockscope::scopedItems(scoped, batches, &units)};
-        } catch (const std::exception &error) {
-            qWarning("the stock at the selling location could not be read: %s", error.what());
-            m_placeProducts = PlaceProducts{*place, generation, scoped, {}};
-        }
-    }
-    return m_placeProducts->items;
+    return m_placeProducts.products(m_data);
 }
 
 void CounterSaleScreen::resizeEvent(QResizeEvent *event)

@@ -5,6 +5,7 @@
 // window), the checkout panel with the four pay buttons underneath. The
 // rules live in CounterSaleCart; the payment goes through SaleRecorder.
 
+#include "features/sales/checkout_widgets.h"
 #include "features/sales/counter_sale_cart.h"
 
 #include <QPointer>
@@ -104,15 +105,8 @@ private:
     bool m_paying = false;
     QString m_payingMode;
     bool m_wasWide = true;
-    // The products counted at a place other than the location in scope.
-    struct PlaceProducts
-    {
-        QString place;
-        quint64 generation = 0;
-        QList<InventoryItem> from; // the shared list they were counted from
-        QList<InventoryItem> items;
-    };
-    std::optional<PlaceProducts> m_placeProducts;
+    // The products with their stock where the sale is booked.
+    SalePlaceProducts m_placeProducts;
 
     // Header.
     QAction *m_shortcut = nullptr;

@@ -309,15 +309,16 @@ void QuickSaleSheet::rebuild()
     rebuildCatalogue();
     rebuildCart();
     const bool hasLines = !m_cart.isEmpty();
-    // So is the room of the customer and the selling location under it
-    // (the location's where it shows once the cart has lines).
+    // So is the room of the customer and the selling location under it.
     keepRoomWhenHidden(m_customerButton, true);
     keepRoomWhenHidden(m_locationButton,
                        CounterSaleCart::showsLocationSelector(m_data.businessProvider(), m_data.currentUserProvider(),
                                                               m_data.locationsProvider().value()));
     m_customerButton->setVisible(hasLines);
     checkoutui::showCustomer(m_customerButton, m_customer);
-    checkoutui::showSellingFrom(m_locationButton, m_data, hasLines);
+    // It names the place the grid counts and the sale is booked at, so it
+    // shows with the cart empty too.
+    checkoutui::showSellingFrom(m_locationButton, m_data, true);
     const bool payable = hasLines && !m_busy;
     m_payCash->setEnabled(payable);
     m_payCredit->setEnabled(payable);
@@ -375,7 +376,7 @@ void QuickSaleSheet::rebuildCatalogue()
         m_gridTab = gridTab;
     }
     if (productsTab) {
-        const QList<InventoryItem> shown = quicksale::products(m_data.finishedProductsProvider().value(), m_search);
+        const QList<InventoryItem> shown = quicksale::products(m_placeProducts.products(m_data), m_search);
         if (shown.isEmpty())
             m_emptyLabel->setText(m_search.isEmpty()
                                       ? QStringLiteral("No items in stock")
@@ -390,7 +391,7 @@ void QuickSaleSheet::rebuildCatalogue()
                 const InventoryItem &item = shown.at(index);
                 // A kept tile sells the item as it is now.
                 auto *tile = CatalogueTile::forItem(this, item, item.priceFor(m_wholesale), [this, id = item.id] {
-                    for (const InventoryItem &now : m_data.finishedProductsProvider().value())
+                    for (const InventoryItem &now : m_placeProducts.products(m_data))
                         if (now.id == id)
                             tapItem(now);
                 });
@@ -576,7 +577,7 @@ void QuickSaleSheet::onSearchSubmitted()
     if (text.isEmpty())
         return;
     // A barcode, else the one item whose name the search finds.
-    const QList<InventoryItem> &finished = m_data.finishedProductsProvider().value();
+    const QList<InventoryItem> &finished = m_placeProducts.products(m_data);
     std::optional<InventoryItem> match = CounterSaleCart::byBarcode(finished, text);
     if (!match) {
         const QList<InventoryItem> named = quicksale::products(finished, text);
@@ -597,7 +598,7 @@ void QuickSaleSheet::scanAndAdd()
         const std::optional<QString> code = co_await promptBarcodeEntry(this);
         if (!self || !code)
             co_return;
-        const auto match = CounterSaleCart::byBarcode(m_data.finishedProductsProvider().value(), *code);
+        const auto match = CounterSaleCart::byBarcode(m_placeProducts.products(m_data), *code);
         if (!match)
             throw AppError(QStringLiteral("No product with this barcode"));
         // A serialized item goes on to its unit picker within this action.

@@ -10,6 +10,7 @@
 //     co_await openQuickSale(this);                       // the home screen
 //     co_await openQuickSale(this, [](const Sale &s) {...}); // a table order
 
+#include "features/sales/checkout_widgets.h"
 #include "shared/models/customer.h"
 #include "core/widgets/bottom_sheet.h"
 
@@ -89,6 +90,8 @@ private:
     // Shared with a payment on its way: a sale the service already knows of
     // is recorded even when the sheet went while it waited.
     std::shared_ptr<SaleRecorder> m_recorder;
+    // The products with their stock where the sale is booked.
+    SalePlaceProducts m_placeProducts;
     QString m_tab;
     // The tab whose tiles the grid holds: its kept tiles are of that kind.
     QString m_gridTab;

@@ -407,6 +407,75 @@ private Q_SLOTS:
         sheet->deleteLater();
     }
 
+    // With branches, the grid counts the stock of the place the sale is
+    // booked at, which "Selling from" names with the cart empty too: the
+    // computer's branch, then the one chosen there.
+    void theGridCountsWhereTheSaleIsBooked()
+    {
+        Shop shop;
+        Business business = *shop.data->businessProvider();
+        business.modules << QStringLiteral("warehouse");
+        shop.f.db->saveBusiness(business);
+        for (const auto &[id, name] : {std::pair{kMain, QStringLiteral("Main Shop")}, {kShop, QStringLiteral("Lekki")}}) {
+            Location l;
+            l.id = id;
+            l.bizId = shop.f.bizId;
+            l.name = name;
+            l.type = Location::typeBranch;
+            l.isDefault = id == kMain;
+            l.createdAt = at("2025-01-01T08:00:00.000");
+            l.updatedAt = l.createdAt;
+            shop.f.db->upsertLocation(l);
+        }
+        shop.f.db->addBatch(batch(QStringLiteral("b-rice-lekki"), kRice, 6, kShop, nullptr, 5000));
+        shop.state->init();
+        shop.data->activeLocationProvider().set(kShop);
+        shop.data->refreshChanged();
+
+        QWidget window;
+        QuickSaleSheet *sheet = openedOver(window, shop);
+        auto *place = sheet->findChild<QPushButton *>(QStringLiteral("locationButton"));
+        QVERIFY(place);
+        QTRY_VERIFY(place->isVisible());
+        QVERIFY2(place->text().contains(QStringLiteral("Selling from: Lekki")), qPrintable(place->text()));
+        const auto riceStock = [sheet] {
+            QWidget *tile = sheet->findChild<QWidget *>(QStringLiteral("tile_") + kRice);
+            QStringList texts;
+            if (tile)
+                for (const QLabel *label : tile->findChildren<QLabel *>())
+                    texts << label->text();
+            return texts.join(u'|');
+        };
+        QTRY_VERIFY2(riceStock().contains(QStringLiteral("6 ")), qPrintable(riceStock()));
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+            window.resize(size);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            shots::save(window, QStringLiteral("quick_sale_selling_from_%1x%2").arg(size.width()).arg(size.height()));
+        }
+
+        QTest::mouseClick(place, Qt::LeftButton);
+        QPushButton *main = nullptr;
+        QTRY_VERIFY((main = window.findChild<QPushButton *>(QStringLiteral("branch_") + kMain)));
+        QTest::mouseClick(main, Qt::LeftButton);
+        QTRY_VERIFY2(place->text().contains(QStringLiteral("Selling from: Main Shop")), qPrintable(place->text()));
+        QTRY_VERIFY2(riceStock().contains(QStringLiteral("1 ")) && !riceStock().contains(QStringLiteral("6 ")),
+                     qPrintable(riceStock()));
+
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("tile_") + kRice), Qt::LeftButton);
+        QTRY_COMPARE(shop.data->cartProvider().count(), 1);
+        click(sheet, QStringLiteral("payCashButton"));
+        QWidget *done = nullptr;
+        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        const QList<Sale> sold = shop.f.db->getSalesPage(shop.f.bizId, 10, 0);
+        QCOMPARE(sold.size(), 1);
+        QCOMPARE(sold.first().locationId.value_or(QString()), kMain);
+        QCOMPARE(stockrows::itemQty(shop.f, kRice), 6);
+        sheet->deleteLater();
+    }
+
     // The sheet closed while the service sells the phone: the service has
     // it sold to this sale, so the sale is recorded here all the same.
     void aPhoneSoldWhileItsSheetWentIsStillRecorded()
