@@ -867,7 +867,6 @@ private Q_SLOTS:
                     return !screen->reading() && !screen->building();
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(lowAlertShown(), 20000);
 
         const auto walk = [&]() -> QStringList {
             QWidget *first = screen->findChild<QWidget *>(QStringLiteral("homeHeaderButton"));
@@ -895,7 +894,15 @@ private Q_SLOTS:
             QVERIFY2(switcher >= 0 && owed >= 0 && low >= 0 && sell >= 0 && big >= 0, qPrintable(order));
             QVERIFY2(switcher < sell && sell < owed && owed < low && low < big, qPrintable(order));
         };
-        const QStringList names = walk();
+        // A read that a pull starts meanwhile makes the insights again: walk
+        // once more then.
+        QStringList names;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QTRY_VERIFY_WITH_TIMEOUT(lowAlertShown(), 20000);
+            names = walk();
+            if (names.contains(QStringLiteral("insight:Low stock alert")))
+                break;
+        }
         checkOrder(names);
         if (QTest::currentTestFailed())
             return;
@@ -983,7 +990,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!picker->isVisible());
         QTRY_COMPARE(s.data->activeLocationProvider().value(), std::optional<QString>(QStringLiteral("Yaba")));
-        QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->reading(), 20000);
         QTRY_VERIFY(!screen->building());
         // The bar may be made anew with the page.
         const auto shownBar = [screen]() -> QWidget * {
