@@ -150,6 +150,16 @@ void click(QWidget *root, const QString &name)
     QCoreApplication::processEvents();
 }
 
+// Cash, then "Done" on what the sale recorded offers, until the action ends.
+void cashAndDone(QWidget &window, QWidget *sheet)
+{
+    click(sheet, QStringLiteral("payCashButton"));
+    QWidget *done = nullptr;
+    QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+    QTest::mouseClick(done, Qt::LeftButton);
+    QTRY_COMPARE(runningActions(), 0);
+}
+
 } // namespace
 
 class TestQuickSale : public QObject
@@ -464,11 +474,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("tile_") + kRice), Qt::LeftButton);
         QTRY_COMPARE(shop.data->cartProvider().count(), 1);
-        click(sheet, QStringLiteral("payCashButton"));
-        QWidget *done = nullptr;
-        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
-        QTest::mouseClick(done, Qt::LeftButton);
-        QTRY_COMPARE(runningActions(), 0);
+        cashAndDone(window, sheet);
         const QList<Sale> sold = shop.f.db->getSalesPage(shop.f.bizId, 10, 0);
         QCOMPARE(sold.size(), 1);
         QCOMPARE(sold.first().locationId.value_or(QString()), kMain);
@@ -518,11 +524,7 @@ private Q_SLOTS:
         shop.f.fake.scriptReply(sellPath, {.status = 503}, 2, "POST");
         QWidget window;
         QuickSaleSheet *sheet = openedOver(window, shop);
-        click(sheet, QStringLiteral("payCashButton"));
-        QWidget *done = nullptr;
-        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
-        QTest::mouseClick(done, Qt::LeftButton);
-        QTRY_COMPARE(runningActions(), 0);
+        cashAndDone(window, sheet);
         const QList<Sale> sold = shop.f.db->getSalesPage(shop.f.bizId, 10, 0);
         QCOMPARE(sold.size(), 1);
         QTRY_COMPARE(shop.f.fake.requestsTo(sellPath, "POST").size(), 2);
