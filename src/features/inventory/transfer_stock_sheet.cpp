@@ -45,7 +45,8 @@ TransferStockSheet::TransferStockSheet(QWidget *from, const ScreenArgs &args, st
         QStringLiteral("sheetSubtitle"), host));
 
     if (m_batch) {
-        column->addWidget(ui::label(QStringLiteral("Quantity (max %1)").arg(m_batch->qty), QStringLiteral("detailSection"), host));
+        m_maxLabel = ui::label(QStringLiteral("Quantity (max %1)").arg(m_batch->qty), QStringLiteral("detailSection"), host);
+        column->addWidget(m_maxLabel);
         m_qty = new QLineEdit(QString::number(m_batch->qty), host);
         m_qty->setObjectName(QStringLiteral("transferQty"));
         m_qty->setPlaceholderText(QStringLiteral("Quantity to move"));
@@ -134,6 +135,14 @@ void TransferStockSheet::submit()
             int qty = 1;
             bool moved = false;
             if (m_batch) {
+                // What the batch holds now: a sale here or a pull may have
+                // lowered it since the sheet opened. (One emptied or removed
+                // meanwhile moves nothing below.)
+                const std::optional<InventoryBatch> now = store.getBatchById(m_batch->id);
+                if (now && now->qty > 0) {
+                    m_batch = now;
+                    m_maxLabel->setText(QStringLiteral("Quantity (max %1)").arg(m_batch->qty));
+                }
                 const std::optional<int> typed = stockdetail::transferQuantity(m_qty->text(), m_batch->qty);
                 if (!typed)
                     throw AppError(QStringLiteral("Enter a valid quantity (max %1)").arg(m_batch->qty));

@@ -20,6 +20,7 @@
 #include <optional>
 
 class AppButton;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 struct Business;
@@ -49,6 +50,7 @@ private:
     std::optional<InventoryBatch> m_batch;
     std::optional<DeviceUnit> m_unit;
     QLineEdit *m_qty = nullptr;
+    QLabel *m_maxLabel = nullptr;
     QLineEdit *m_note = nullptr;
     AppButton *m_submit = nullptr;
     QList<QPushButton *> m_chips;

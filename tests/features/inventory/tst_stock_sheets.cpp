@@ -613,6 +613,37 @@ private slots:
         shoot(s.window, QStringLiteral("transfer_refused"));
     }
 
+    // Stock sold from the batch while the sheet is open (here, or brought by
+    // a pull): the move is measured against what the batch holds now, which
+    // the sheet then shows, and nothing is moved or asked.
+    void aTransferIsMeasuredAgainstWhatTheBatchHoldsNow()
+    {
+        Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 30, kA));
+        QVERIFY(s.f.waitForBackground());
+        std::optional<bool> moved;
+        answering(inventory::transferStock(&s.window, s.args(), s.f.db->getBatchesForItem(kRice).first(), std::nullopt),
+                  &moved);
+        auto *sheet = waitFor<TransferStockSheet>(s.window);
+        QVERIFY(sheet);
+        salerows::sellNow(s.f, kRice, 25, 1000, kA);
+        s.f.fake.clearRequests();
+        sheet->choose(kB);
+        sheet->findChild<QLineEdit *>(QStringLiteral("transferQty"))->setText(QStringLiteral("10"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Enter a valid quantity (max 5)"));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(!moved);
+        QVERIFY(sheet->isVisible());
+        bool shown = false;
+        for (const QLabel *label : sheet->findChildren<QLabel *>())
+            shown = shown || label->text() == u"Quantity (max 5)";
+        QVERIFY(shown);
+        QCOMPARE(stockrows::batchQty(s.f, QStringLiteral("b-a")), 5);
+        QVERIFY(s.f.db->getBatchesForItem(kRice, kB).isEmpty());
+        QVERIFY(s.f.fake.requestsTo(QStringLiteral("/api/inventory/batches/b-a/transfer/"), "POST").isEmpty());
+    }
+
     // The waybill offered after a transfer made from an item's sheet opens
     // over that sheet, as the label and receipt previews do, not on the
     // page stack beneath it; the sheet is still open after it.
