@@ -978,13 +978,7 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
             data->refreshChanged();
         co_return;
     }
-    Sale sale;
-    try {
-        sale = m_recorder->record(snapshot, setting);
-    } catch (...) {
-        putUnitsBack(data->store(), snapshot);
-        throw;
-    }
+    const Sale sale = recordAfterUnitsSold(data->store(), *m_recorder, snapshot, setting);
     m_data.refreshChanged();
     recorded(sale);
 }

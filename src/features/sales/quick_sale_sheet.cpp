@@ -242,6 +242,8 @@ QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<vo
         });
     });
     column->addWidget(m_customerButton);
+    // The customer's room is kept too: it shows once the cart has lines.
+    keepRoomWhenHidden(m_customerButton, true);
     m_locationButton = flatButton(QString(), QStringLiteral("locationButton"));
     connect(m_locationButton, &QPushButton::clicked, this, [this] {
         const QList<Location> branches = CounterSaleCart::branches(m_data.locationsProvider().value());
@@ -309,11 +311,6 @@ void QuickSaleSheet::rebuild()
     rebuildCatalogue();
     rebuildCart();
     const bool hasLines = !m_cart.isEmpty();
-    // So is the room of the customer and the selling location under it.
-    keepRoomWhenHidden(m_customerButton, true);
-    keepRoomWhenHidden(m_locationButton,
-                       CounterSaleCart::showsLocationSelector(m_data.businessProvider(), m_data.currentUserProvider(),
-                                                              m_data.locationsProvider().value()));
     m_customerButton->setVisible(hasLines);
     checkoutui::showCustomer(m_customerButton, m_customer);
     // It names the place the grid counts and the sale is booked at, so it
@@ -735,9 +732,8 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
     }
     Sale sale;
     try {
-        sale = m_recorder->record(snapshot, setting);
+        sale = recordAfterUnitsSold(m_data.store(), *m_recorder, snapshot, setting);
     } catch (...) {
-        putUnitsBack(m_data.store(), snapshot);
         m_busy = false;
         rebuild();
         throw;

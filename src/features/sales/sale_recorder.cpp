@@ -99,14 +99,24 @@ void putUnitsBack(AppDatabase &store, const SaleSnapshot &snapshot)
     }
 }
 
+Sale recordAfterUnitsSold(AppDatabase &store, SaleRecorder &recorder, const SaleSnapshot &snapshot,
+                          const SaleSetting &setting)
+{
+    try {
+        return recorder.record(snapshot, setting);
+    } catch (...) {
+        putUnitsBack(store, snapshot);
+        throw;
+    }
+}
+
 bool recordWithoutItsScreen(AppDatabase &store, SaleRecorder &recorder, const SaleSnapshot &snapshot,
                             const SaleSetting &setting)
 {
     try {
-        recorder.record(snapshot, setting);
+        recordAfterUnitsSold(store, recorder, snapshot, setting);
         return true;
     } catch (const std::exception &error) {
-        putUnitsBack(store, snapshot);
         qCWarning(lcSaleRecorder) << "a sale the service already knows of was not recorded:" << error.what();
         return false;
     }

@@ -152,6 +152,10 @@ QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot);
 // A payment stopped after sellUnitsFirst: the units the service sold for it
 // are put back in stock there.
 void putUnitsBack(AppDatabase &store, const SaleSnapshot &snapshot);
+// Records the snapshot's sale once sellUnitsFirst has answered; a failure
+// puts back the units the service sold for it, and goes on up.
+Sale recordAfterUnitsSold(AppDatabase &store, SaleRecorder &recorder, const SaleSnapshot &snapshot,
+                          const SaleSetting &setting);
 // Records a sale the service already knows of (its phones sold there) after
 // the screen that took it went while the service answered; false, logged,
 // when it could not be recorded, its phones then put back there.
