@@ -539,6 +539,8 @@ public:
 
     // Batches holding stock, of the business's items that are not archived.
     QList<InventoryBatch> getAllBatches(const QString &bizId);
+    // The same, of one location only (in the same order).
+    QList<InventoryBatch> getBatchesAt(const QString &bizId, const QString &locationId);
     // getInventory and getAllBatches (in their orders) for the interface thread, read together
     // on a read-only connection of its own on a worker thread
     // (app_database_stock_reads.cpp), so the stock screens never hold the

@@ -143,6 +143,15 @@ QList<InventoryBatch> AppDatabase::getAllBatches(const QString &bizId)
                {bizId}));
 }
 
+QList<InventoryBatch> AppDatabase::getBatchesAt(const QString &bizId, const QString &locationId)
+{
+    return sql::records<InventoryBatch>(
+        query(QStringLiteral("SELECT b.* FROM inventory_batches b JOIN inventory i ON i.id = b.item_id "
+                              "WHERE i.biz_id = ? AND b.location_id = ? AND b.qty > 0 AND i.archived = 0 "
+                              "ORDER BY b.item_id, b.id"),
+               {bizId, locationId}));
+}
+
 std::optional<InventoryBatch> AppDatabase::getBatchById(const QString &batchId)
 {
     return sql::firstRecord<InventoryBatch>(

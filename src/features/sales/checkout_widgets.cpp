@@ -316,9 +316,8 @@ const QList<InventoryItem> &SalePlaceProducts::products(SharedData &data)
         || m_counted->from.constData() != scoped.constData()) {
         m_counted = std::make_unique<Counted>(Counted{*place, generation, scoped, {}});
         try {
-            const QList<InventoryBatch> batches = stockscope::inScope(store.getAllBatches(business->id), place, {});
             const QMap<QString, int> units = store.inStockUnitsAt(business->id, *place);
-            m_counted->items = stockscope::scopedItems(scoped, batches, &units);
+            m_counted->items = stockscope::scopedItems(scoped, store.getBatchesAt(business->id, *place), &units);
         } catch (const std::exception &error) {
             qWarning("the stock at the selling location could not be read: %s", error.what());
         }
