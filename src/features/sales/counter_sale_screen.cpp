@@ -1,7 +1,6 @@
 #include "features/sales/counter_sale_screen.h"
 
 #include "core/providers/shared_data.h"
-#include "core/providers/stock_scope.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
@@ -37,7 +36,6 @@
 #include "core/widgets/tovra_toast.h"
 
 #include <QAction>
-#include <QDebug>
 #include <QToolButton>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>

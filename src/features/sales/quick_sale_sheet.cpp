@@ -37,7 +37,6 @@
 #include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
