@@ -27,6 +27,7 @@
 #include "support/worker_hold.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -897,7 +898,11 @@ private Q_SLOTS:
         // A read that a pull starts meanwhile makes the insights again: walk
         // once more then.
         QStringList names;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        // On a loaded machine the pushes of the seeded rows are answered one
+        // by one, each marking its rows and reading the page again: keep
+        // walking for as long as that goes on.
+        QDeadlineTimer settle(60000);
+        for (int attempt = 0; attempt < 3 || !settle.hasExpired(); ++attempt) {
             QTRY_VERIFY_WITH_TIMEOUT(lowAlertShown(), 20000);
             names = walk();
             if (names.contains(QStringLiteral("insight:Low stock alert")))
