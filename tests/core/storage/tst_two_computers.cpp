@@ -1707,9 +1707,10 @@ private Q_SLOTS:
 
     // What a student has paid is the fee income booked for them. A list
     // that lacks a fee booked here (another computer's, sent over it by a
-    // build that sent students whole) does not take the fee off: it counts
-    // still, and goes back to the service with the student's next push. A
-    // fee whose income was voided no longer counts.
+    // build that sent students whole) does not take the fee off: the pull
+    // that brings it sends the fee back to the service, so it is on her
+    // list again here and there. A fee whose income was voided no longer
+    // counts.
     void aStudentsPaidIsTheFeeIncomeBooked()
     {
         StoreFixture f;
@@ -1724,8 +1725,13 @@ private Q_SLOTS:
         atService.insert(QStringLiteral("payments"), QJsonArray());
         f.fake.addToCollection(kStudentsPath, atService);
         QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
-        QCOMPARE(f.value(QStringLiteral("students"), kChioma, QStringLiteral("payments")).toString(),
-                 QStringLiteral("[]"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.collection(kStudentsPath).value(0).value("payments").toArray().size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(
+                     f.value(QStringLiteral("students"), kChioma, QStringLiteral("payments")).toString().toUtf8())
+                     .array()
+                     .size(),
+                 1);
         QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), 20000.0);
 
         const IncomeRecord second = chiomaFee(f.bizId, 15000);
