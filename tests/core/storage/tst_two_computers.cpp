@@ -447,6 +447,14 @@ Student chiomaEze(const QString &bizId)
     return s;
 }
 
+// This computer restored, with Chioma recorded and sent.
+void chiomaAtTheService(StoreFixture &f)
+{
+    restoreOwner(f, *f.db);
+    f.db->upsertStudent(chiomaEze(f.bizId));
+    QVERIFY(f.waitForBackground());
+}
+
 // A fee taken from Chioma, as the fee sheet books it.
 IncomeRecord chiomaFee(const QString &bizId, double amount)
 {
@@ -1403,9 +1411,7 @@ private Q_SLOTS:
         QFETCH(int, days);
         QFETCH(double, totalFee);
         StoreFixture f;
-        restoreOwner(f, *f.db);
-        f.db->upsertStudent(chiomaEze(f.bizId));
-        QVERIFY(f.waitForBackground());
+        chiomaAtTheService(f);
         OtherComputer other(f);
 
         actOnChioma(*other.db, f.bizId, there);
@@ -1584,9 +1590,7 @@ private Q_SLOTS:
         QFETCH(QList<double>, payments);
         QFETCH(int, days);
         StoreFixture f;
-        restoreOwner(f, *f.db);
-        f.db->upsertStudent(chiomaEze(f.bizId));
-        QVERIFY(f.waitForBackground());
+        chiomaAtTheService(f);
         OtherComputer other(f);
 
         f.fake.holdAnswers(kStudentsPath + kChioma + u'/');
