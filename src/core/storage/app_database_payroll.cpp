@@ -107,6 +107,16 @@ QHash<QString, QList<StudentPayment>> bookedFees(StoreSql &sql, const QString &b
     return booked;
 }
 
+// Whether two payments of a student are one: the same id, or, where one
+// has none (kept before payments had one, or by a service that drops it),
+// the same amount at the same time.
+bool samePayment(const StudentPayment &a, const StudentPayment &b)
+{
+    if (a.id && b.id)
+        return *a.id == *b.id;
+    return a.amount == b.amount && a.date == b.date;
+}
+
 // What a student has paid is what the fee income says: a payment whose
 // income was voided no longer counts, and a fee booked here that the
 // student's list lost (another computer's list sent over it in the same
@@ -131,7 +141,7 @@ void withBookedFees(AppDatabase &db, QList<Student> &students, const QString &bi
             [&voided](const StudentPayment &p) { return p.id && voided.contains(*p.id); });
         for (const StudentPayment &fee : booked.value(student.id)) {
             if (std::none_of(student.payments.cbegin(), student.payments.cend(),
-                             [&fee](const StudentPayment &p) { return p.id == fee.id; }))
+                             [&fee](const StudentPayment &p) { return samePayment(p, fee); }))
                 student.payments.append(fee);
         }
     }
@@ -177,23 +187,24 @@ bool sameTime(const QJsonValue &a, const QJsonValue &b)
     return first && second ? *first == *second : a == b;
 }
 
-// The service's payments followed by those of ours it does not hold: the
-// same id, or for payments kept before they had one, the same amount and
-// time.
+// samePayment of two payments as a list holds them.
+bool samePayment(const QJsonObject &a, const QJsonObject &b)
+{
+    const QString id = a.value(QLatin1String("id")).toString();
+    const QString otherId = b.value(QLatin1String("id")).toString();
+    if (!id.isEmpty() && !otherId.isEmpty())
+        return otherId == id;
+    return a.value(QLatin1String("amount")).toDouble() == b.value(QLatin1String("amount")).toDouble()
+           && sameTime(a.value(QLatin1String("date")), b.value(QLatin1String("date")));
+}
+
+// The service's payments followed by those of ours it does not hold.
 QJsonArray withPaymentsAdded(QJsonArray held, const QJsonArray &ours)
 {
     for (const QJsonValue &value : ours) {
         const QJsonObject payment = value.toObject();
-        const QString id = payment.value(QLatin1String("id")).toString();
-        const bool there = std::any_of(held.cbegin(), held.cend(), [&](const QJsonValue &heldValue) {
-            const QJsonObject other = heldValue.toObject();
-            const QString otherId = other.value(QLatin1String("id")).toString();
-            if (!id.isEmpty() || !otherId.isEmpty())
-                return otherId == id;
-            return other.value(QLatin1String("amount")).toDouble() == payment.value(QLatin1String("amount")).toDouble()
-                   && sameTime(other.value(QLatin1String("date")), payment.value(QLatin1String("date")));
-        });
-        if (!there)
+        if (std::none_of(held.cbegin(), held.cend(),
+                         [&](const QJsonValue &heldValue) { return samePayment(heldValue.toObject(), payment); }))
             held.append(payment);
     }
     return held;
@@ -618,16 +629,16 @@ bool AppDatabase::sendStudentEntriesAgain(const QString &bizId)
         const auto listOf = [&row](const char *column) {
             return QJsonDocument::fromJson(row.value(QLatin1String(column)).toString().toUtf8()).array();
         };
-        QSet<QString> heldPayments;
-        for (const QJsonValue &payment : listOf("payments"))
-            heldPayments.insert(payment.toObject().value(QLatin1String("id")).toString());
+        const QJsonArray heldPayments = listOf("payments");
         QSet<QString> heldDays;
         for (const QJsonValue &day : listOf("attendance_dates"))
             heldDays.insert(dayOf(day));
 
         QList<StudentPayment> lostFees;
         for (const StudentPayment &fee : fees.value(studentId)) {
-            if (!heldPayments.contains(fee.id.value_or(QString())))
+            const QJsonObject payment = fee.toJson();
+            if (std::none_of(heldPayments.cbegin(), heldPayments.cend(),
+                             [&payment](const QJsonValue &held) { return samePayment(held.toObject(), payment); }))
                 lostFees << fee;
         }
         QList<DateTime> lostDays;

@@ -1709,6 +1709,30 @@ private Q_SLOTS:
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 
+    // A fee the service holds without its id (the same amount at the same
+    // time) is the fee booked here: the pulls do not send it again.
+    void aFeeHeldWithoutItsIdIsNotSentAgain()
+    {
+        StoreFixture f;
+        chiomaAtTheService(f);
+        QVERIFY(f.db->recordStudentFee(kChioma, chiomaFee(f.bizId, 20000)));
+        QVERIFY(f.waitForBackground());
+        QJsonObject atService = f.fake.collection(kStudentsPath).value(0);
+        QJsonObject payment = atService.value(QStringLiteral("payments")).toArray().first().toObject();
+        payment.remove(QStringLiteral("id"));
+        atService.insert(QStringLiteral("payments"), QJsonArray{payment});
+        f.fake.addToCollection(kStudentsPath, atService);
+        f.fake.clearRequests();
+
+        for (int pull = 0; pull < 2; ++pull) {
+            QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+            QVERIFY(f.waitForBackground());
+        }
+        QVERIFY(f.fake.requestsTo(kStudentsPath, "POST").isEmpty());
+        QCOMPARE(f.fake.collection(kStudentsPath).value(0).value("payments").toArray().size(), 1);
+        QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), 20000.0);
+    }
+
     // What a student has paid is the fee income booked for them. A list
     // that lacks a fee booked here (another computer's, sent over it by a
     // build that sent students whole) does not take the fee off: the pull
