@@ -165,8 +165,9 @@ void writeItemRead(StoreSql &sql, const QJsonObject &object, const QString &item
     writer.writeObject(remote_rows::inventoryItem(object, context));
     const QString sum = QStringLiteral("(SELECT COALESCE(SUM(b.qty), 0) FROM inventory_batches b "
                                        "WHERE b.item_id = inventory.id)");
-    sql.exec(QStringLiteral("UPDATE inventory SET qty = %1 WHERE id = ? AND is_serialized = 0 AND qty IS NOT %1").arg(sum),
-             {itemId});
+    sql.exec(
+        QStringLiteral("UPDATE inventory SET qty = %1 WHERE id = ? AND is_serialized = 0 AND qty IS NOT %1").arg(sum),
+        {itemId});
 }
 
 } // namespace

@@ -621,7 +621,8 @@ bool AppDatabase::sendStudentEntriesAgain(const QString &bizId)
     // Only the students held as the service holds them: one whose push
     // waits sends its lists merged with the service's anyway.
     for (const QJsonObject &row :
-         sql.select(QStringLiteral("SELECT id, payments, attendance_dates FROM students WHERE biz_id = ? AND synced = 1"),
+         sql.select(QStringLiteral("SELECT id, payments, attendance_dates FROM students "
+                                   "WHERE biz_id = ? AND synced = 1"),
                     {bizId})) {
         const QString studentId = row.value(QLatin1String("id")).toString();
         if (!fees.contains(studentId) && !days.contains(studentId))
