@@ -342,6 +342,8 @@ public:
 
     QCoro::Task<> pushProductionBatch(QJsonObject payload);
     QCoro::Task<QList<QJsonObject>> fetchProductionBatches();
+    // One run as the service holds it now (GET ".../batches/<id>/").
+    QCoro::Task<QJsonObject> fetchProductionBatch(QString batchId);
     // The map comes from productionCompletionPayload.
     QCoro::Task<> completeProductionBatchRemote(QString batchId, QJsonObject payload);
     QCoro::Task<> voidProductionBatch(QString batchId);

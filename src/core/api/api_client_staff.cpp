@@ -279,6 +279,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchProductionBatches()
     return fetchAllPages(QStringLiteral("/api/production/batches/"));
 }
 
+QCoro::Task<QJsonObject> ApiClient::fetchProductionBatch(QString batchId)
+{
+    const QString path = idPath("/api/production/batches/", batchId, "/");
+    co_return requireObject(co_await call("GET", path), path);
+}
+
 QCoro::Task<> ApiClient::completeProductionBatchRemote(QString batchId, QJsonObject payload)
 {
     co_await call("POST", idPath("/api/production/batches/", batchId, "/complete/"), payload);

@@ -889,7 +889,8 @@ public:
     QCoro::Task<ProductionBatch> recordProductionOutput(QString runId, ProductionOutput output);
     // What the outbox does with a run's output the service refused: the
     // output leaves stock here; a run the service no longer has (`gone`) is
-    // removed, any other waits again for the service's copy.
+    // removed, any other waits for the service's copy, which the outbox
+    // reads at once (readRunFromServiceNow; else the next pull brings it).
     void settleRefusedRunOutput(const QString &runId, bool gone);
     // Takes the output back out of stock and returns the materials (to the
     // default location); refused while the item's stock everywhere is below
@@ -1213,6 +1214,14 @@ public:
     // student and what to do with the money, until the user dismisses it.
     // Its income stays (the money was taken).
     void settleRemovedStudent(const QString &studentId);
+    // Each fee booked here (not voided) and each day present marked here
+    // that a student held as the service holds it (synced, as the last
+    // pull wrote it) lacks: two computers that pushed the same student in
+    // the same instant each read it before the other wrote, so the later
+    // list dropped the earlier one's entry. The student is written with
+    // them added and its lists pushed again (merged with the service's by
+    // the payment's id and the date). True when one was sent again.
+    bool sendStudentEntriesAgain(const QString &bizId);
 
 private:
     // Writes `changed` (the stored student with a list changed) and pushes
@@ -1440,6 +1449,12 @@ public:
     // that a batch's save sees what was sold from it on another computer.
     // False when it could not be read: the caller then acts on its own copy.
     QCoro::Task<bool> readItemFromServiceNow(QString bizId, QString itemId);
+    // Production run `runId` and its finished item with the item's batches,
+    // read from the service now and written here as the pull writes them:
+    // a run whose output the service refused from this computer shows the
+    // output recorded elsewhere, and its item the batch that output made.
+    // False when they could not be read (the next pull brings them).
+    QCoro::Task<bool> readRunFromServiceNow(QString bizId, QString runId);
     // What reading one student from the service found.
     enum class StudentAtService { Read, Removed, NotRead };
     // Student `studentId` read from the service now and written here as the

@@ -10,6 +10,7 @@
 #include "core/storage/sync_runs.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
+#include "shared/models/json_read.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -154,6 +155,21 @@ bool writeReadBack(AppDatabase &db, const SyncState &sync, const QString &bizId,
     return true;
 }
 
+// An item read from the service, with its batches, written as the pull
+// writes it. An item kept as it is here still holds the sum of its
+// batches, of which the service's figures may just have been written.
+void writeItemRead(StoreSql &sql, const QJsonObject &object, const QString &itemId,
+                   const remote_rows::Context &context)
+{
+    remote_rows::ListWriter writer(sql, context);
+    writer.writeObject(remote_rows::inventoryItem(object, context));
+    const QString sum = QStringLiteral("(SELECT COALESCE(SUM(b.qty), 0) FROM inventory_batches b "
+                                       "WHERE b.item_id = inventory.id)");
+    sql.exec(
+        QStringLiteral("UPDATE inventory SET qty = %1 WHERE id = ? AND is_serialized = 0 AND qty IS NOT %1").arg(sum),
+        {itemId});
+}
+
 } // namespace
 
 QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<FreshList> lists)
@@ -256,18 +272,41 @@ QCoro::Task<bool> AppDatabase::readItemFromServiceNow(QString bizId, QString ite
     if (state->storeGone() || syncPaused(*this))
         co_return false;
 
-    co_return writeReadBack(
-        *this, *state, bizId, "stock item", [this, &object, &itemId](StoreSql &sql, const remote_rows::Context &context) {
-            remote_rows::ListWriter writer(sql, context);
-            writer.writeObject(remote_rows::inventoryItem(object, context));
-            // An item kept as it is here still holds the sum of its batches,
-            // of which the service's figures may just have been written.
-            const QString sum = QStringLiteral("(SELECT COALESCE(SUM(b.qty), 0) FROM inventory_batches b "
-                                               "WHERE b.item_id = inventory.id)");
-            exec(QStringLiteral("UPDATE inventory SET qty = %1 WHERE id = ? AND is_serialized = 0 AND qty IS NOT %1")
-                     .arg(sum),
-                 {itemId});
-        });
+    co_return writeReadBack(*this, *state, bizId, "stock item",
+                            [&object, &itemId](StoreSql &sql, const remote_rows::Context &context) {
+                                writeItemRead(sql, object, itemId, context);
+                            });
+}
+
+QCoro::Task<bool> AppDatabase::readRunFromServiceNow(QString bizId, QString runId)
+{
+    if (runId.isEmpty() || syncPaused(*this))
+        co_return false;
+    const std::shared_ptr<SyncState> state = m_sync;
+    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
+    if (!slot)
+        co_return false;
+    QJsonObject run;
+    QJsonObject item;
+    QString itemId;
+    try {
+        run = co_await api().fetchProductionBatch(runId);
+        itemId = jsonread::textOf(run, {"finished_item_id", "finished_item"});
+        if (!itemId.isEmpty())
+            item = co_await api().fetchInventoryItem(itemId);
+    } catch (const std::exception &error) {
+        qInfo() << "production run not read from the service:" << error.what();
+        co_return false;
+    }
+    if (state->storeGone() || syncPaused(*this))
+        co_return false;
+
+    co_return writeReadBack(*this, *state, bizId, "production run",
+                            [&run, &item, &itemId](StoreSql &sql, const remote_rows::Context &context) {
+                                remote_rows::writeProductionBatch(sql, run, context);
+                                if (!item.isEmpty())
+                                    writeItemRead(sql, item, itemId, context);
+                            });
 }
 
 QCoro::Task<AppDatabase::StudentAtService> AppDatabase::readStudentFromServiceNow(QString bizId, QString studentId)

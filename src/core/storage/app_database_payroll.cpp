@@ -84,22 +84,11 @@ Employee storedPayee(AppDatabase &db, const Employee &given)
 
 // The fee income behind the students' payments. A payment's id is the id
 // of its income, and student_fee_links names the student of each fee this
-// computer booked. What a student has paid is what the fee income says: a
-// payment whose income was voided no longer counts, and a fee booked here
-// that the student's list lost (another computer's list sent over it before
-// lists were merged, or a pull of such a list) counts again, and goes back
-// to the service with the student's next push.
-void withBookedFees(AppDatabase &db, QList<Student> &students, const QString &bizId,
-                    const std::optional<QString> &studentId = std::nullopt)
+// computer booked: the fees booked here and not voided, by student (of one
+// student only when given).
+QHash<QString, QList<StudentPayment>> bookedFees(StoreSql &sql, const QString &bizId,
+                                                 const std::optional<QString> &studentId = std::nullopt)
 {
-    if (students.isEmpty())
-        return;
-    StoreSql sql(db);
-    QSet<QString> voided;
-    for (const QJsonObject &row :
-         sql.select(QStringLiteral("SELECT id FROM income WHERE biz_id = ? AND voided = 1 AND category = ?"),
-                    {bizId, IncomeRecord::categoryTrainingFees}))
-        voided.insert(row.value(QLatin1String("id")).toString());
     QHash<QString, QList<StudentPayment>> booked;
     const QString linked = QStringLiteral(
         "SELECT l.student_id, i.id, i.amount, i.date FROM student_fee_links l "
@@ -115,6 +104,36 @@ void withBookedFees(AppDatabase &db, QList<Student> &students, const QString &bi
             StudentPayment{row.value(QLatin1String("amount")).toDouble(), *date,
                            row.value(QLatin1String("id")).toString()});
     }
+    return booked;
+}
+
+// Whether two payments of a student are one: the same id, or, where one
+// has none (kept before payments had one, or by a service that drops it),
+// the same amount at the same time.
+bool samePayment(const StudentPayment &a, const StudentPayment &b)
+{
+    if (a.id && b.id)
+        return *a.id == *b.id;
+    return a.amount == b.amount && a.date == b.date;
+}
+
+// What a student has paid is what the fee income says: a payment whose
+// income was voided no longer counts, and a fee booked here that the
+// student's list lost (another computer's list sent over it in the same
+// instant, or a pull of such a list) counts still, and goes back to the
+// service (AppDatabase::sendStudentEntriesAgain).
+void withBookedFees(AppDatabase &db, QList<Student> &students, const QString &bizId,
+                    const std::optional<QString> &studentId = std::nullopt)
+{
+    if (students.isEmpty())
+        return;
+    StoreSql sql(db);
+    QSet<QString> voided;
+    for (const QJsonObject &row :
+         sql.select(QStringLiteral("SELECT id FROM income WHERE biz_id = ? AND voided = 1 AND category = ?"),
+                    {bizId, IncomeRecord::categoryTrainingFees}))
+        voided.insert(row.value(QLatin1String("id")).toString());
+    const QHash<QString, QList<StudentPayment>> booked = bookedFees(sql, bizId, studentId);
     if (voided.isEmpty() && booked.isEmpty())
         return;
     for (Student &student : students) {
@@ -122,7 +141,7 @@ void withBookedFees(AppDatabase &db, QList<Student> &students, const QString &bi
             [&voided](const StudentPayment &p) { return p.id && voided.contains(*p.id); });
         for (const StudentPayment &fee : booked.value(student.id)) {
             if (std::none_of(student.payments.cbegin(), student.payments.cend(),
-                             [&fee](const StudentPayment &p) { return p.id == fee.id; }))
+                             [&fee](const StudentPayment &p) { return samePayment(p, fee); }))
                 student.payments.append(fee);
         }
     }
@@ -139,6 +158,15 @@ std::optional<Student> findStudent(AppDatabase &db, const QString &id)
         return std::nullopt;
     withBookedFees(db, found, found.first().bizId, id);
     return found.first();
+}
+
+// A student gone from this computer takes its record of the fees and days
+// taken here with it.
+void forgetEntriesTakenHere(AppDatabase &db, const QString &studentId)
+{
+    StoreSql sql(db);
+    sql.exec(QStringLiteral("DELETE FROM student_fee_links WHERE student_id = ?"), {studentId});
+    sql.exec(QStringLiteral("DELETE FROM student_days_marked WHERE student_id = ?"), {studentId});
 }
 
 // --- a student's push (student_push.h) ---
@@ -159,33 +187,40 @@ bool sameTime(const QJsonValue &a, const QJsonValue &b)
     return first && second ? *first == *second : a == b;
 }
 
-// The service's payments followed by those of ours it does not hold: the
-// same id, or for payments kept before they had one, the same amount and
-// time.
+// samePayment of two payments as a list holds them.
+bool samePayment(const QJsonObject &a, const QJsonObject &b)
+{
+    const QString id = a.value(QLatin1String("id")).toString();
+    const QString otherId = b.value(QLatin1String("id")).toString();
+    if (!id.isEmpty() && !otherId.isEmpty())
+        return otherId == id;
+    return a.value(QLatin1String("amount")).toDouble() == b.value(QLatin1String("amount")).toDouble()
+           && sameTime(a.value(QLatin1String("date")), b.value(QLatin1String("date")));
+}
+
+// The service's payments followed by those of ours it does not hold.
 QJsonArray withPaymentsAdded(QJsonArray held, const QJsonArray &ours)
 {
     for (const QJsonValue &value : ours) {
         const QJsonObject payment = value.toObject();
-        const QString id = payment.value(QLatin1String("id")).toString();
-        const bool there = std::any_of(held.cbegin(), held.cend(), [&](const QJsonValue &heldValue) {
-            const QJsonObject other = heldValue.toObject();
-            const QString otherId = other.value(QLatin1String("id")).toString();
-            if (!id.isEmpty() || !otherId.isEmpty())
-                return otherId == id;
-            return other.value(QLatin1String("amount")).toDouble() == payment.value(QLatin1String("amount")).toDouble()
-                   && sameTime(other.value(QLatin1String("date")), payment.value(QLatin1String("date")));
-        });
-        if (!there)
+        if (std::none_of(held.cbegin(), held.cend(),
+                         [&](const QJsonValue &heldValue) { return samePayment(heldValue.toObject(), payment); }))
             held.append(payment);
     }
     return held;
+}
+
+// The date of a day present as a list holds it (year-month-day, whatever
+// follows).
+QString dayOf(const QJsonValue &value)
+{
+    return value.toString().left(10);
 }
 
 // The service's days present followed by those of ours it does not hold
 // (the date alone counts).
 QJsonArray withDaysAdded(QJsonArray held, const QJsonArray &ours)
 {
-    const auto dayOf = [](const QJsonValue &value) { return value.toString().left(10); };
     for (const QJsonValue &day : ours) {
         if (std::none_of(held.cbegin(), held.cend(),
                          [&](const QJsonValue &heldDay) { return dayOf(heldDay) == dayOf(day); }))
@@ -477,6 +512,8 @@ bool AppDatabase::markStudentPresent(const QString &studentId, const DateTime &w
     QList<DateTime> dates = stored->attendanceDates;
     dates.append(when);
     saveStudentLists(*stored, stored->copyWith({.attendanceDates = dates}));
+    exec(QStringLiteral("INSERT OR IGNORE INTO student_days_marked (student_id, day) VALUES (?, ?)"),
+         {studentId, when.toIsoDate()});
     tx.commit();
     return true;
 }
@@ -501,6 +538,7 @@ void AppDatabase::deleteStudent(const QString &id)
     if (!bizId.isValid())
         return;
     exec(QStringLiteral("DELETE FROM students WHERE id = ?"), {id});
+    forgetEntriesTakenHere(*this, id);
     background::call(*this, apicall::deleteStudent(id),
                      bizId.isNull() ? std::nullopt : std::optional<QString>(bizId.toString()));
     tx.commit();
@@ -559,8 +597,73 @@ void AppDatabase::settleRemovedStudent(const QString &studentId)
     }
     // Gone from the service, so gone here too: kept, its next push would
     // only find it gone again, and a whole push would make it anew.
-    exec(QStringLiteral("DELETE FROM student_fee_links WHERE student_id = ?"), {studentId});
+    forgetEntriesTakenHere(*this, studentId);
     exec(QStringLiteral("DELETE FROM pending_form_keys WHERE table_name = ? AND row_id = ?"), {kStudents, studentId});
     exec(QStringLiteral("DELETE FROM students WHERE id = ?"), {studentId});
     tx.commit();
+}
+
+bool AppDatabase::sendStudentEntriesAgain(const QString &bizId)
+{
+    Transaction tx(*this);
+    StoreSql sql(*this);
+    const QHash<QString, QList<StudentPayment>> fees = bookedFees(sql, bizId);
+    QHash<QString, QStringList> days;
+    for (const QJsonObject &row :
+         sql.select(QStringLiteral("SELECT d.student_id, d.day FROM student_days_marked d "
+                                   "JOIN students s ON s.id = d.student_id WHERE s.biz_id = ?"),
+                    {bizId}))
+        days[row.value(QLatin1String("student_id")).toString()] << row.value(QLatin1String("day")).toString();
+    if (fees.isEmpty() && days.isEmpty())
+        return false;
+
+    bool sent = false;
+    // Only the students held as the service holds them: one whose push
+    // waits sends its lists merged with the service's anyway.
+    for (const QJsonObject &row :
+         sql.select(QStringLiteral("SELECT id, payments, attendance_dates FROM students "
+                                   "WHERE biz_id = ? AND synced = 1"),
+                    {bizId})) {
+        const QString studentId = row.value(QLatin1String("id")).toString();
+        if (!fees.contains(studentId) && !days.contains(studentId))
+            continue;
+        const auto listOf = [&row](const char *column) {
+            return QJsonDocument::fromJson(row.value(QLatin1String(column)).toString().toUtf8()).array();
+        };
+        const QJsonArray heldPayments = listOf("payments");
+        QSet<QString> heldDays;
+        for (const QJsonValue &day : listOf("attendance_dates"))
+            heldDays.insert(dayOf(day));
+
+        QList<StudentPayment> lostFees;
+        for (const StudentPayment &fee : fees.value(studentId)) {
+            const QJsonObject payment = fee.toJson();
+            if (std::none_of(heldPayments.cbegin(), heldPayments.cend(),
+                             [&payment](const QJsonValue &held) { return samePayment(held.toObject(), payment); }))
+                lostFees << fee;
+        }
+        QList<DateTime> lostDays;
+        for (const QString &day : days.value(studentId)) {
+            const auto date = DateTime::parse(day);
+            if (date && !heldDays.contains(day))
+                lostDays << *date;
+        }
+        if (lostFees.isEmpty() && lostDays.isEmpty())
+            continue;
+        const QList<Student> stored = sql::records<Student>(
+            rows(QStringLiteral("SELECT * FROM students WHERE id = ? LIMIT 1"), {studentId}),
+            {"payments", "attendance_dates"});
+        if (stored.isEmpty())
+            continue;
+        // Not at the service until a push carries it again.
+        for (const StudentPayment &fee : std::as_const(lostFees))
+            exec(QStringLiteral("UPDATE student_fee_links SET held = 0 WHERE income_id = ? AND student_id = ?"),
+                 {*fee.id, studentId});
+        saveStudentLists(stored.first(), stored.first().copyWith({.payments = stored.first().payments + lostFees,
+                                                                  .attendanceDates =
+                                                                      stored.first().attendanceDates + lostDays}));
+        sent = true;
+    }
+    tx.commit();
+    return sent;
 }

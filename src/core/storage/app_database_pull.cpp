@@ -833,6 +833,16 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                     tx.commit();
                 }
                 writeStep(*this, list, planned, context, changed, failures, {});
+            } else if (kind == QLatin1String("students")) {
+                writeStep(*this, list, planned, context, changed, failures, {});
+                // What the service's students lack of this computer's fees
+                // and days goes to the service again.
+                try {
+                    if (sendStudentEntriesAgain(bizId))
+                        changed.insert(QStringLiteral("students"));
+                } catch (const std::exception &error) {
+                    qWarning() << "pull: the students' entries taken here were not sent again:" << error.what();
+                }
             } else {
                 writeStep(*this, list, planned, context, changed, failures, {});
             }

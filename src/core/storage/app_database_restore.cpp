@@ -289,6 +289,7 @@ WipeOutcome wipeOnOwnConnection(QString filePath, bool afterServerReset, QJsonOb
                     sql::exec(db, keptTableStatement(table, afterServerReset));
                 sql::exec(db, QStringLiteral("DELETE FROM pending_form_keys"));
                 sql::exec(db, QStringLiteral("DELETE FROM student_fee_links"));
+                sql::exec(db, QStringLiteral("DELETE FROM student_days_marked"));
                 sql::insertOrReplace(db, QStringLiteral("business"), business);
                 sql::insertOrReplace(db, QStringLiteral("users"), user);
                 sql::exec(db, kRestoredSession, {userId});
@@ -540,6 +541,7 @@ void AppDatabase::wipeAll(bool afterServerReset)
         exec(keptTableStatement(table, afterServerReset));
     exec(QStringLiteral("DELETE FROM pending_form_keys"));
     exec(QStringLiteral("DELETE FROM student_fee_links"));
+    exec(QStringLiteral("DELETE FROM student_days_marked"));
     tx.commit();
 }
 

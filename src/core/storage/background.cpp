@@ -728,6 +728,21 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                     }
                     refused.insert(seq, background::refusedRowLine(*database, refusedRow));
                     settledWhilePulling(*state, row);
+                    // A run's output recorded on another computer: the
+                    // service just answered, so the run as it holds it (that
+                    // output, its item's stock) is read and stored now,
+                    // rather than the run waiting for its output here until
+                    // the next pull.
+                    const QString bizId = row.value(QStringLiteral("biz_id")).toString();
+                    if (call.kind == QLatin1String("complete_production_batch") && refusedAsHeld(*failure)
+                        && !bizId.isEmpty()) {
+                        const QString runId = idBeforeAction(call.path);
+                        co_await database->readRunFromServiceNow(bizId, runId);
+                        if (state->storeGone()) {
+                            stopped = true;
+                            break;
+                        }
+                    }
                     continue;
                 }
                 if (failure) {

@@ -180,6 +180,13 @@ void createOutbox(const QSqlDatabase &db)
                                  "income_id TEXT NOT NULL, "
                                  "held INTEGER NOT NULL DEFAULT 0, "
                                  "PRIMARY KEY (student_id, income_id))"));
+    // The days present this computer marked (year-month-day): a day the
+    // service's student lacks (another computer's list sent over it in the
+    // same instant) is sent again, as a fee booked here is.
+    sql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS student_days_marked ("
+                                 "student_id TEXT NOT NULL, "
+                                 "day TEXT NOT NULL, "
+                                 "PRIMARY KEY (student_id, day))"));
 }
 
 void SyncState::settledWhilePulling(const QString &table, const QStringList &ids)

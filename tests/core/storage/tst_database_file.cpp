@@ -136,7 +136,7 @@ QStringList tablesOf(const QString &path)
         for (const QJsonObject &r :
              sql::select(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
                              "AND name NOT IN ('sqlite_sequence', 'pending_calls', 'pending_form_keys', "
-                             "'student_fee_links') ORDER BY rowid"))
+                             "'student_fee_links', 'student_days_marked') ORDER BY rowid"))
             names << r.value("name").toString();
     });
     return names;
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(AppDatabaseTestAccess(store)
                      .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                              "AND name NOT IN ('sqlite_sequence', 'pending_calls', 'pending_form_keys', "
-                             "'student_fee_links')")
+                             "'student_fee_links', 'student_days_marked')")
                      .toInt(),
                  41);
     }

@@ -261,7 +261,7 @@ QStringList tableNames(QSqlDatabase &db)
     for (const QJsonObject &row :
          sql::select(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN "
                                         "('sqlite_sequence', 'pending_calls', 'pending_form_keys', "
-                                        "'student_fee_links') ORDER BY name")))
+                                        "'student_fee_links', 'student_days_marked') ORDER BY name")))
         names << row.value("name").toString();
     return names;
 }

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -444,6 +445,14 @@ Student chiomaEze(const QString &bizId)
     s.createdAt = s.startDate;
     s.updatedAt = s.startDate;
     return s;
+}
+
+// This computer restored, with Chioma recorded and sent.
+void chiomaAtTheService(StoreFixture &f)
+{
+    restoreOwner(f, *f.db);
+    f.db->upsertStudent(chiomaEze(f.bizId));
+    QVERIFY(f.waitForBackground());
 }
 
 // A fee taken from Chioma, as the fee sheet books it.
@@ -1312,7 +1321,8 @@ private Q_SLOTS:
                                     "added here."));
             QVERIFY(other->db->refusedCallLines(f.bizId).isEmpty());
         }
-        QCOMPARE(stockOf(*other->db, kGarri), 30);
+        // Offline, the refusal brings the service's run and stock at once.
+        QCOMPARE(stockOf(*other->db, kGarri), secondOffline ? 35 : 30);
         QCOMPARE(f.fake.requestsTo(completePath, "POST").size(), secondOffline ? 3 : 2);
 
         sendAll(f, *other->db);
@@ -1327,6 +1337,44 @@ private Q_SLOTS:
         }
     }
 
+
+    // A run's output recorded offline on one computer (4 packs at a cost per
+    // unit that leaves an other cost of -0.04) and online on the other (5
+    // packs, other cost 500): the service refuses the offline one when it
+    // is sent, and right after that sync run, with no pull, that computer
+    // holds the run as the service does (5 packs, other cost 500, no longer
+    // waiting for its output) and Garri's stock as the service's: its own 4
+    // taken back, the other's 5 in.
+    void aRefusedOutputTakesTheServicesRunAtOnce()
+    {
+        StoreFixture f;
+        std::unique_ptr<OtherComputer> other;
+        const QString run = garriRunOnBoth(f, other);
+        AppDatabase::ProductionOutput there = garriPacks(5);
+        there.otherCost = 500;
+        waitTask(f.db->recordProductionOutput(run, there));
+        sendAll(f, *f.db);
+
+        f.fake.scriptReply(kRunsPath + run + QStringLiteral("/complete/"), {503}, 1, "POST");
+        AppDatabase::ProductionOutput here = garriPacks(4);
+        here.costPerUnit = 674.99; // 4 x 674.99 - 2,700 of materials
+        waitTask(other->db->recordProductionOutput(run, here));
+        QCOMPARE(stockOf(*other->db, kGarri), 34);
+        f.fake.clearRequests();
+        sendAll(f, *other->db);
+
+        QCOMPARE(other->db->refusedCallLines(f.bizId).size(), 1);
+        QVERIFY(f.fake.requestsTo(kRunsPath, "GET").isEmpty()); // no pull read the runs
+        QCOMPARE(producedOn(*other->db, run), QVariant(5));
+        QCOMPARE(other->sql().scalar(QStringLiteral("SELECT other_cost FROM production_batches WHERE id = ?"), {run})
+                     .toDouble(),
+                 500.0);
+        QVERIFY(other->db->getPendingProductionBatches(f.bizId).isEmpty());
+        QCOMPARE(serviceStock(f, kGarri), std::make_pair(qint64(35), qint64(35)));
+        QCOMPARE(stockOf(*other->db, kGarri), 35);
+        QCOMPARE(itemQtyOf(*other->db, kGarri), 35);
+        QCOMPARE(other->db->getPendingSyncCount(f.bizId), 0);
+    }
 
     // Computer 2 adds to Chioma (a fee, a day present, a new total fee);
     // seconds later computer 1, not pulled since, adds its own, sent at once
@@ -1363,9 +1411,7 @@ private Q_SLOTS:
         QFETCH(int, days);
         QFETCH(double, totalFee);
         StoreFixture f;
-        restoreOwner(f, *f.db);
-        f.db->upsertStudent(chiomaEze(f.bizId));
-        QVERIFY(f.waitForBackground());
+        chiomaAtTheService(f);
         OtherComputer other(f);
 
         actOnChioma(*other.db, f.bizId, there);
@@ -1522,6 +1568,77 @@ private Q_SLOTS:
             QCOMPARE(serviceStock(f, kCassava), std::make_pair(cassava, cassava));
     }
 
+    // Both computers add to Chioma's same list in the same instant: each
+    // push reads her before either writes (the service answers both reads
+    // together), so the later list drops the earlier one's entry at the
+    // service. The pulls find what each computer took that her list lacks
+    // and send it again: then the service and both computers hold both
+    // entries in her list, and nothing waits.
+    void entriesTakenOnBothInOneInstantAllStay_data()
+    {
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<QList<double>>("payments"); // in any order
+        QTest::addColumn<int>("days");
+        QTest::newRow("a fee on each") << "fee 20000" << "fee 15000" << QList<double>{15000, 20000} << 0;
+        QTest::newRow("a day on each") << "day -1" << "day 0" << QList<double>{} << 2;
+    }
+    void entriesTakenOnBothInOneInstantAllStay()
+    {
+        QFETCH(QString, here);
+        QFETCH(QString, there);
+        QFETCH(QList<double>, payments);
+        QFETCH(int, days);
+        StoreFixture f;
+        chiomaAtTheService(f);
+        OtherComputer other(f);
+
+        f.fake.holdAnswers(kStudentsPath + kChioma + u'/');
+        actOnChioma(*f.db, f.bizId, here);
+        actOnChioma(*other.db, f.bizId, there);
+        QTRY_COMPARE(f.fake.heldAnswers(), 2);
+        f.fake.releaseAnswers();
+        QVERIFY(f.waitForBackground());
+        const auto entriesAtService = [&f] {
+            const QJsonObject chioma = f.fake.collection(kStudentsPath).value(0);
+            return chioma.value(QStringLiteral("payments")).toArray().size()
+                + chioma.value(QStringLiteral("attendance_dates")).toArray().size();
+        };
+        QCOMPARE(entriesAtService(), 1);
+
+        for (int round = 0; round < 2; ++round) {
+            for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+                QVERIFY(waitTask(db->pullRecentChanges(f.bizId)).complete);
+                QVERIFY(f.waitForBackground());
+            }
+        }
+        const QJsonObject atService = f.fake.collection(kStudentsPath).value(0);
+        QList<double> paid;
+        for (const QJsonValue &payment : atService.value(QStringLiteral("payments")).toArray())
+            paid << payment.toObject().value(QStringLiteral("amount")).toDouble();
+        std::sort(paid.begin(), paid.end());
+        QCOMPARE(paid, payments);
+        QCOMPARE(atService.value(QStringLiteral("attendance_dates")).toArray().size(), days);
+        const double paidInAll = std::accumulate(payments.cbegin(), payments.cend(), 0.0);
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            // The student's own lists, not only the fees booked here.
+            const auto stored = [db](const char *column) {
+                return QJsonDocument::fromJson(AppDatabaseTestAccess(*db)
+                                                   .scalar(QStringLiteral("SELECT %1 FROM students WHERE id = ?")
+                                                               .arg(QLatin1String(column)),
+                                                           {kChioma})
+                                                   .toString()
+                                                   .toUtf8())
+                    .array()
+                    .size();
+            };
+            QCOMPARE(stored("payments"), payments.size());
+            QCOMPARE(stored("attendance_dates"), days);
+            QCOMPARE(db->getStudents(f.bizId).value(0).totalPaid(), paidInAll);
+            QCOMPARE(db->getPendingSyncCount(f.bizId), 0);
+        }
+    }
+
     // Computer 2 removes Chioma; computer 1, not pulled since, takes a fee
     // from her. Online it reads her from the service first and finds her
     // gone (the fee sheet then refuses the fee). A fee recorded without
@@ -1592,11 +1709,36 @@ private Q_SLOTS:
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
     }
 
+    // A fee the service holds without its id (the same amount at the same
+    // time) is the fee booked here: the pulls do not send it again.
+    void aFeeHeldWithoutItsIdIsNotSentAgain()
+    {
+        StoreFixture f;
+        chiomaAtTheService(f);
+        QVERIFY(f.db->recordStudentFee(kChioma, chiomaFee(f.bizId, 20000)));
+        QVERIFY(f.waitForBackground());
+        QJsonObject atService = f.fake.collection(kStudentsPath).value(0);
+        QJsonObject payment = atService.value(QStringLiteral("payments")).toArray().first().toObject();
+        payment.remove(QStringLiteral("id"));
+        atService.insert(QStringLiteral("payments"), QJsonArray{payment});
+        f.fake.addToCollection(kStudentsPath, atService);
+        f.fake.clearRequests();
+
+        for (int pull = 0; pull < 2; ++pull) {
+            QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
+            QVERIFY(f.waitForBackground());
+        }
+        QVERIFY(f.fake.requestsTo(kStudentsPath, "POST").isEmpty());
+        QCOMPARE(f.fake.collection(kStudentsPath).value(0).value("payments").toArray().size(), 1);
+        QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), 20000.0);
+    }
+
     // What a student has paid is the fee income booked for them. A list
     // that lacks a fee booked here (another computer's, sent over it by a
-    // build that sent students whole) does not take the fee off: it counts
-    // still, and goes back to the service with the student's next push. A
-    // fee whose income was voided no longer counts.
+    // build that sent students whole) does not take the fee off: the pull
+    // that brings it sends the fee back to the service, so it is on her
+    // list again here and there. A fee whose income was voided no longer
+    // counts.
     void aStudentsPaidIsTheFeeIncomeBooked()
     {
         StoreFixture f;
@@ -1611,8 +1753,13 @@ private Q_SLOTS:
         atService.insert(QStringLiteral("payments"), QJsonArray());
         f.fake.addToCollection(kStudentsPath, atService);
         QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).complete);
-        QCOMPARE(f.value(QStringLiteral("students"), kChioma, QStringLiteral("payments")).toString(),
-                 QStringLiteral("[]"));
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.collection(kStudentsPath).value(0).value("payments").toArray().size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(
+                     f.value(QStringLiteral("students"), kChioma, QStringLiteral("payments")).toString().toUtf8())
+                     .array()
+                     .size(),
+                 1);
         QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), 20000.0);
 
         const IncomeRecord second = chiomaFee(f.bizId, 15000);
