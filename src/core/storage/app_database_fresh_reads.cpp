@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_error.h"
+#include "core/storage/background.h"
 #include "core/storage/own_connection.h"
 #include "core/storage/prepared_rows.h"
 #include "core/storage/remote_rows.h"
@@ -295,14 +296,9 @@ QCoro::Task<AppDatabase::StudentAtService> AppDatabase::readStudentFromServiceNo
         // it or reached it: a synced row, or one whose changes wait to be
         // sent as a form's fields (one no longer stored was removed here
         // too). A student made here and not sent yet is simply not there.
-        StoreSql sql(*this);
-        const QVariant synced = sql.scalar(QStringLiteral("SELECT synced FROM students WHERE id = ?"), {studentId});
-        const bool madeHere = synced.isValid() && synced.toInt() == 0
-                              && !sql.scalar(QStringLiteral("SELECT 1 FROM pending_form_keys WHERE table_name = "
-                                                            "'students' AND row_id = ?"),
-                                             {studentId})
-                                      .isValid();
-        co_return madeHere ? StudentAtService::NotRead : StudentAtService::Removed;
+        co_return background::awaitsFirstPush(*this, QStringLiteral("students"), studentId)
+            ? StudentAtService::NotRead
+            : StudentAtService::Removed;
     }
     if (object.isEmpty())
         co_return StudentAtService::NotRead;
