@@ -11,6 +11,7 @@
 #include "core/storage/sync_runs.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
+#include "shared/utils/date_time.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -308,4 +309,34 @@ QCoro::Task<AppDatabase::StudentAtService> AppDatabase::readStudentFromServiceNo
                                            remote_rows::write(sql, remote_rows::student(object, context), context);
                                        });
     co_return written ? StudentAtService::Read : StudentAtService::NotRead;
+}
+
+QCoro::Task<bool> AppDatabase::readExpenseFromServiceNow(QString bizId, QString expenseId)
+{
+    if (expenseId.isEmpty() || syncPaused(*this))
+        co_return false;
+    const std::shared_ptr<SyncState> state = m_sync;
+    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
+    if (!slot)
+        co_return false;
+    QJsonObject object;
+    try {
+        object = co_await api().fetchExpense(expenseId);
+    } catch (const std::exception &error) {
+        qInfo() << "expense not read from the service:" << error.what();
+        co_return false;
+    }
+    if (state->storeGone() || syncPaused(*this))
+        co_return false;
+
+    co_return writeReadBack(*this, *state, bizId, "expense",
+                            [this, &object, &expenseId](StoreSql &sql, const remote_rows::Context &context) {
+                                remote_rows::write(sql, remote_rows::expense(object, context), context);
+                                // A void is never undone: it stands over an
+                                // edit still waiting here.
+                                if (object.value(QStringLiteral("voided")).toBool())
+                                    exec(QStringLiteral("UPDATE expenses SET voided = 1, voided_at = COALESCE("
+                                                        "voided_at, ?) WHERE id = ? AND voided = 0"),
+                                         {nowLocal().toIso(), expenseId});
+                            });
 }

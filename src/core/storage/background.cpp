@@ -1462,6 +1462,10 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
         // A fee for a student removed on another computer: the service refused
         // nothing, it had no student to add the fee to.
         return label + QStringLiteral(" — not recorded: ") + error;
+    } else if (kind == QLatin1String("expense_edit")) {
+        // An edit undone here (settleRefusedExpenseEdit): its reason is the
+        // whole sentence.
+        return error;
     } else if (kind == QLatin1String("customer_payment")) {
         // Its label names the payment and its reason says what to do.
         return refusedCallLine(label, error);
