@@ -156,6 +156,38 @@ bool writeReadBack(AppDatabase &db, const SyncState &sync, const QString &bizId,
     return true;
 }
 
+// How one record is read from the service, and written here.
+using FetchOne = std::function<QCoro::Task<QJsonObject>(ApiClient &)>;
+using WriteOne = std::function<void(StoreSql &, const QJsonObject &, const remote_rows::Context &)>;
+
+// One record read from the service now (`fetch`) and written here by
+// `write` as writeReadBack writes it; false when it could not be read or
+// written, or the sync is held back. (The callers pass their functions as
+// locals: a temporary in a co_await expression is not safe with GCC 12.)
+QCoro::Task<bool> readOneBack(AppDatabase &db, QString bizId, QString id, const char *what, FetchOne fetch,
+                              WriteOne write)
+{
+    if (id.isEmpty() || syncPaused(db))
+        co_return false;
+    const std::shared_ptr<SyncState> state = db.syncState();
+    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(db);
+    if (!slot)
+        co_return false;
+    QJsonObject object;
+    try {
+        object = co_await fetch(db.api());
+    } catch (const std::exception &error) {
+        qInfo() << what << "not read from the service:" << error.what();
+        co_return false;
+    }
+    if (state->storeGone() || syncPaused(db))
+        co_return false;
+    co_return writeReadBack(db, *state, bizId, what,
+                            [&write, &object](StoreSql &sql, const remote_rows::Context &context) {
+                                write(sql, object, context);
+                            });
+}
+
 } // namespace
 
 QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<FreshList> lists)
@@ -218,58 +250,30 @@ QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<FreshList
 
 QCoro::Task<bool> AppDatabase::readInvoiceFromServiceNow(QString bizId, QString invoiceId)
 {
-    if (invoiceId.isEmpty() || syncPaused(*this))
-        co_return false;
-    const std::shared_ptr<SyncState> state = m_sync;
-    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
-    if (!slot)
-        co_return false;
-    QJsonObject object;
-    try {
-        object = co_await api().fetchInvoice(invoiceId);
-    } catch (const std::exception &error) {
-        qInfo() << "invoice not read from the service:" << error.what();
-        co_return false;
-    }
-    if (state->storeGone() || syncPaused(*this))
-        co_return false;
-
-    co_return writeReadBack(*this, *state, bizId, "invoice",
-                            [&object](StoreSql &sql, const remote_rows::Context &context) {
-                                remote_rows::write(sql, remote_rows::invoice(object, context), context);
-                            });
+    FetchOne fetch = [invoiceId](ApiClient &client) { return client.fetchInvoice(invoiceId); };
+    WriteOne write = [](StoreSql &sql, const QJsonObject &object, const remote_rows::Context &context) {
+        remote_rows::write(sql, remote_rows::invoice(object, context), context);
+    };
+    const bool read = co_await readOneBack(*this, bizId, invoiceId, "invoice", std::move(fetch), std::move(write));
+    co_return read;
 }
 
 QCoro::Task<bool> AppDatabase::readItemFromServiceNow(QString bizId, QString itemId)
 {
-    if (itemId.isEmpty() || syncPaused(*this))
-        co_return false;
-    const std::shared_ptr<SyncState> state = m_sync;
-    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
-    if (!slot)
-        co_return false;
-    QJsonObject object;
-    try {
-        object = co_await api().fetchInventoryItem(itemId);
-    } catch (const std::exception &error) {
-        qInfo() << "stock item not read from the service:" << error.what();
-        co_return false;
-    }
-    if (state->storeGone() || syncPaused(*this))
-        co_return false;
-
-    co_return writeReadBack(
-        *this, *state, bizId, "stock item", [this, &object, &itemId](StoreSql &sql, const remote_rows::Context &context) {
-            remote_rows::ListWriter writer(sql, context);
-            writer.writeObject(remote_rows::inventoryItem(object, context));
-            // An item kept as it is here still holds the sum of its batches,
-            // of which the service's figures may just have been written.
-            const QString sum = QStringLiteral("(SELECT COALESCE(SUM(b.qty), 0) FROM inventory_batches b "
-                                               "WHERE b.item_id = inventory.id)");
-            exec(QStringLiteral("UPDATE inventory SET qty = %1 WHERE id = ? AND is_serialized = 0 AND qty IS NOT %1")
-                     .arg(sum),
-                 {itemId});
-        });
+    FetchOne fetch = [itemId](ApiClient &client) { return client.fetchInventoryItem(itemId); };
+    WriteOne write = [this, itemId](StoreSql &sql, const QJsonObject &object, const remote_rows::Context &context) {
+        remote_rows::ListWriter writer(sql, context);
+        writer.writeObject(remote_rows::inventoryItem(object, context));
+        // An item kept as it is here still holds the sum of its batches,
+        // of which the service's figures may just have been written.
+        const QString sum = QStringLiteral("(SELECT COALESCE(SUM(b.qty), 0) FROM inventory_batches b "
+                                           "WHERE b.item_id = inventory.id)");
+        exec(QStringLiteral("UPDATE inventory SET qty = %1 WHERE id = ? AND is_serialized = 0 AND qty IS NOT %1")
+                 .arg(sum),
+             {itemId});
+    };
+    const bool read = co_await readOneBack(*this, bizId, itemId, "stock item", std::move(fetch), std::move(write));
+    co_return read;
 }
 
 QCoro::Task<AppDatabase::StudentAtService> AppDatabase::readStudentFromServiceNow(QString bizId, QString studentId)
@@ -313,30 +317,16 @@ QCoro::Task<AppDatabase::StudentAtService> AppDatabase::readStudentFromServiceNo
 
 QCoro::Task<bool> AppDatabase::readExpenseFromServiceNow(QString bizId, QString expenseId)
 {
-    if (expenseId.isEmpty() || syncPaused(*this))
-        co_return false;
-    const std::shared_ptr<SyncState> state = m_sync;
-    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
-    if (!slot)
-        co_return false;
-    QJsonObject object;
-    try {
-        object = co_await api().fetchExpense(expenseId);
-    } catch (const std::exception &error) {
-        qInfo() << "expense not read from the service:" << error.what();
-        co_return false;
-    }
-    if (state->storeGone() || syncPaused(*this))
-        co_return false;
-
-    co_return writeReadBack(*this, *state, bizId, "expense",
-                            [this, &object, &expenseId](StoreSql &sql, const remote_rows::Context &context) {
-                                remote_rows::write(sql, remote_rows::expense(object, context), context);
-                                // A void is never undone: it stands over an
-                                // edit still waiting here.
-                                if (object.value(QStringLiteral("voided")).toBool())
-                                    exec(QStringLiteral("UPDATE expenses SET voided = 1, voided_at = COALESCE("
-                                                        "voided_at, ?) WHERE id = ? AND voided = 0"),
-                                         {nowLocal().toIso(), expenseId});
-                            });
+    FetchOne fetch = [expenseId](ApiClient &client) { return client.fetchExpense(expenseId); };
+    WriteOne write = [this, expenseId](StoreSql &sql, const QJsonObject &object, const remote_rows::Context &context) {
+        remote_rows::write(sql, remote_rows::expense(object, context), context);
+        // A void is never undone: it stands over an edit still waiting
+        // here, which the service will not take.
+        if (object.value(QStringLiteral("voided")).toBool())
+            exec(QStringLiteral("UPDATE expenses SET voided = 1, voided_at = COALESCE(voided_at, ?) "
+                                "WHERE id = ? AND voided = 0"),
+                 {nowLocal().toIso(), expenseId});
+    };
+    const bool read = co_await readOneBack(*this, bizId, expenseId, "expense", std::move(fetch), std::move(write));
+    co_return read;
 }

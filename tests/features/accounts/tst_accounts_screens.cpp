@@ -345,11 +345,20 @@ private Q_SLOTS:
         QTRY_COMPARE(runningActions(), 0);
     }
 
-    // An expense voided while its form is open (on another computer, and
-    // pulled here) is not saved: the form says why, the list shows it
-    // voided, and nothing about it changes.
+    // An expense voided while its form is open is not saved: the form says
+    // why, the list shows it voided, and nothing about it changes, here or
+    // at the service. Voided on another computer and pulled here, or only
+    // at the service a moment ago (online, the save reads the expense from
+    // the service first).
+    void aVoidedExpenseIsNotSavedFromItsForm_data()
+    {
+        QTest::addColumn<bool>("atServiceOnly");
+        QTest::newRow("voided and pulled here") << false;
+        QTest::newRow("voided at the service, not pulled") << true;
+    }
     void aVoidedExpenseIsNotSavedFromItsForm()
     {
+        QFETCH(bool, atServiceOnly);
         Books s;
         s.addExpense(QStringLiteral("e-1"), "2025-03-05T08:00:00.000", 700, QStringLiteral("Fuel"), QStringLiteral("Gen"));
         QVERIFY(s.f.waitForBackground());
@@ -360,7 +369,10 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
         QPointer<BottomSheet> sheet;
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
-        s.f.db->voidExpense(QStringLiteral("e-1"), s.f.ownerId, QStringLiteral("Ada"));
+        if (atServiceOnly)
+            waitTask(s.f.api->perform(apicall::voidExpense(QStringLiteral("e-1"))));
+        else
+            s.f.db->voidExpense(QStringLiteral("e-1"), s.f.ownerId, QStringLiteral("Ada"));
         auto *amount = sheet->findChild<QLineEdit *>(QStringLiteral("expenseAmount"));
         amount->selectAll();
         QTest::keyClicks(amount, QStringLiteral("900"));
@@ -369,6 +381,11 @@ private Q_SLOTS:
         const ExpenseRecord stored = s.f.db->getAllExpenses(s.f.bizId).first();
         QVERIFY(stored.voided);
         QCOMPARE(stored.amount, 700.0);
+        QCOMPARE(s.f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(s.f.fake.collection(QStringLiteral("/api/finance/expenses/")).value(0).value("amount").toDouble(),
+                 700.0);
+        if (atServiceOnly)
+            shots::take(screen, QStringLiteral("expense_edit_voided_elsewhere"));
         if (sheet)
             sheet->finish(false);
         QTRY_COMPARE(runningActions(), 0);
@@ -377,43 +394,6 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
         QCoreApplication::processEvents();
         QVERIFY(!openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet")));
-    }
-
-    // Online, an expense voided on another computer a moment ago (the
-    // service holds it voided; this computer has not pulled since) is read
-    // from the service as its edit is saved: the form says why it is not
-    // saved, the list shows it voided, and its amount stays here and at the
-    // service.
-    void anExpenseVoidedAtTheServiceIsNotSavedFromItsForm()
-    {
-        Books s;
-        s.addExpense(QStringLiteral("e-1"), "2025-03-05T08:00:00.000", 1500, QStringLiteral("Fuel"),
-                     QStringLiteral("Gen"));
-        QVERIFY(s.f.waitForBackground());
-        ExpenseManagementScreen screen(s.args());
-        showAt(screen);
-        QTRY_COMPARE(screen.shownExpenses().size(), 1);
-        auto *list = screen.findChild<CardList *>(QStringLiteral("expenseList"));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-        QPointer<BottomSheet> sheet;
-        QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
-        waitTask(s.f.api->perform(apicall::voidExpense(QStringLiteral("e-1"))));
-        auto *amount = sheet->findChild<QLineEdit *>(QStringLiteral("expenseAmount"));
-        amount->selectAll();
-        QTest::keyClicks(amount, QStringLiteral("2000"));
-        click(sheet, QStringLiteral("expenseSave"));
-        QTRY_COMPARE(toast(&screen), QStringLiteral("This expense was voided, so it can no longer be edited."));
-        const ExpenseRecord stored = s.f.db->getAllExpenses(s.f.bizId).first();
-        QVERIFY(stored.voided);
-        QCOMPARE(stored.amount, 1500.0);
-        QCOMPARE(s.f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("synced")).toInt(), 1);
-        QCOMPARE(s.f.fake.collection(QStringLiteral("/api/finance/expenses/")).value(0).value("amount").toDouble(),
-                 1500.0);
-        shots::take(screen, QStringLiteral("expense_edit_voided_elsewhere"));
-        if (sheet)
-            sheet->finish(false);
-        QTRY_COMPARE(runningActions(), 0);
-        QTRY_VERIFY(screen.shownExpenses().first().voided);
     }
 
     // Editing and voiding follow their permission keys.
