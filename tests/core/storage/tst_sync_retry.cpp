@@ -1273,6 +1273,26 @@ private Q_SLOTS:
         }
     }
 
+    // A payslip paid while its first push is on its way: the payment waits
+    // for that push's answer and follows it by itself.
+    void aCallWaitsForItsRecordsPushOnItsWay()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        f.fake.holdAnswers(QStringLiteral("/api/payroll/payslips/"), "POST");
+        const Payslip payslip = payEmployee(f);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        const QString paymentPath = QStringLiteral("/api/payroll/payslips/%1/").arg(payslip.id);
+        waitTask(background::drainPendingCalls(*f.db));
+        QCOMPARE(f.fake.requestsTo(paymentPath, "PATCH").size(), 0);
+
+        f.fake.releaseAnswers();
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requestsTo(paymentPath, "PATCH").size(), 1);
+        QCOMPARE(outboxKinds(f), QStringList());
+        QVERIFY(f.fake.collection(QStringLiteral("/api/payroll/payslips/")).value(0).value("paid").toBool());
+    }
+
     // A transfer goes out as the move itself, never as a new batch; from a
     // batch still waiting for its first push, the move waits for that push,
     // which carries what the batch received.
