@@ -1218,10 +1218,11 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
     if (method == "GET") {
         if (QJsonObject *item = findItem(parent, segments.constLast()))
             return json(200, *item);
-        // A student the list does not hold (never added, or deleted): the
+        // A student or an expense the list does not hold (never added, or deleted): the
         // service answers that it has none. (Other lists' paths hold lists
         // of their own under them.)
-        if (parent == QLatin1String("/api/students/") && segments.size() == 3)
+        if ((parent == QLatin1String("/api/students/") && segments.size() == 3)
+            || (parent == QLatin1String("/api/finance/expenses/") && segments.size() == 4))
             return detail(404, QStringLiteral("Not found."));
         return page(request);
     }
@@ -1259,6 +1260,19 @@ FakeService::Reply FakeService::serveCollection(const Request &request)
         const QJsonValue id = body.toObject().value(QLatin1String("id"));
         if (body.isObject() && id.isString() && !id.toString().isEmpty()) {
             const QJsonObject *earlier = findItem(path, id.toString());
+            // A voided expense takes no edit: its figures stay as voided.
+            if (earlier && path == QLatin1String("/api/finance/expenses/")
+                && earlier->value(QLatin1String("voided")).toBool()) {
+                const QJsonObject sent = body.toObject();
+                for (const char *key : {"description", "category", "amount", "date", "location"}) {
+                    const QLatin1String field(key);
+                    const bool moved = field == QLatin1String("amount")
+                        ? sent.contains(field) && sent.value(field).toDouble() != earlier->value(field).toDouble()
+                        : sent.contains(field) && sent.value(field) != earlier->value(field);
+                    if (moved)
+                        return detail(400, QStringLiteral("This expense was voided, so it can no longer be edited."));
+                }
+            }
             QJsonObject kept = FakeService::keptWith(earlier, body.toObject());
             stampLikeService(kept, earlier);
             if (path == QLatin1String("/api/inventory/"))

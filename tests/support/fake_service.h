@@ -44,7 +44,9 @@ class QTcpSocket;
 //                                             it sends and keeps the others
 //                                             (an item's "batches" and
 //                                             "units", a flag the push leaves
-//                                             out, what the service set)
+//                                             out, what the service set); an
+//                                             expense it holds voided refuses
+//                                             a change of its figures (400)
 //   POST <collection><id>/<action>/           "void" sets "voided" and
 //                                             "voided_at", "archive" "archived"
 //                                             and "archived_at"; both stamp

@@ -205,6 +205,8 @@ public:
     QCoro::Task<> pushExpense(QJsonObject payload);
     QCoro::Task<> voidExpense(QString expenseId);
     QCoro::Task<QList<QJsonObject>> fetchExpenses(std::optional<DateTime> since = std::nullopt);
+    // One expense as the service holds it (a 404 when it has none).
+    QCoro::Task<QJsonObject> fetchExpense(QString expenseId);
     QCoro::Task<> pushIncome(QJsonObject payload);
     QCoro::Task<> voidIncome(QString incomeId);
     QCoro::Task<QList<QJsonObject>> fetchIncome(std::optional<DateTime> since = std::nullopt);

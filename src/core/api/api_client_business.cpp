@@ -123,6 +123,12 @@ QCoro::Task<QList<QJsonObject>> ApiClient::fetchExpenses(std::optional<DateTime>
     return fetchAllPages(expensesPath(), since);
 }
 
+QCoro::Task<QJsonObject> ApiClient::fetchExpense(QString expenseId)
+{
+    const QString path = idPath("/api/finance/expenses/", expenseId, "/");
+    co_return requireObject(co_await call("GET", path), path);
+}
+
 QCoro::Task<> ApiClient::pushIncome(QJsonObject payload)
 {
     co_await call("POST", incomePath(), payload);

@@ -377,6 +377,12 @@ public:
     void updateExpense(const std::optional<ExpenseRecord> &opened, const ExpenseRecord &record,
                        const QString &actorId = {}, const QString &actorName = {});
     void voidExpense(const QString &id, const QString &actorId, const QString &actorName);
+    // The service refused this computer's edit of expense `expenseId`
+    // because it holds the expense voided (`held`, its copy, read after the
+    // refusal): the edit is undone here (the service's copy is written over
+    // it, voided) and kept with the refused calls (refusedCallLines), naming
+    // the expense and what the edit changed, until the user dismisses it.
+    void settleRefusedExpenseEdit(const QString &expenseId, const QJsonObject &held);
     // Expense heads stay on this computer.
     QList<ExpenseHead> getExpenseHeads(const QString &bizId);
     void addExpenseHead(const ExpenseHead &head);
@@ -1465,6 +1471,12 @@ public:
     // be read (out of reach, the sync held back, a student made here and not
     // sent yet): the caller then acts on its own copy.
     QCoro::Task<StudentAtService> readStudentFromServiceNow(QString bizId, QString studentId);
+    // Expense `expenseId` read from the service now and written here as the
+    // pull writes it, so that an edit is refused when another computer
+    // voided it; its void is written even over an edit of it still waiting
+    // here (the service will not take that edit). False when it could not
+    // be read: the caller then acts on its own copy.
+    QCoro::Task<bool> readExpenseFromServiceNow(QString bizId, QString expenseId);
 
 public:
     // ---------------------------------------------------------------------

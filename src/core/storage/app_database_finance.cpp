@@ -9,6 +9,7 @@
 #include "core/storage/background.h"
 #include "core/storage/expense_booking.h"
 #include "core/storage/money_books.h"
+#include "core/storage/remote_rows.h"
 #include "core/storage/store_sql.h"
 #include "shared/models/json_read.h"
 #include "shared/utils/app_error.h"
@@ -17,6 +18,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QJsonDocument>
 #include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -308,6 +310,42 @@ void AppDatabase::voidExpense(const QString &id, const QString &actorId, const Q
 {
     voidMoneyRow(*this, kExpenseVoid, id, actorId, actorName, QStringLiteral("expense_void"),
                  QStringLiteral("Voided expense of "), QStringLiteral("expense"), apicall::voidExpense(id));
+}
+
+void AppDatabase::settleRefusedExpenseEdit(const QString &expenseId, const QJsonObject &held)
+{
+    Transaction tx(*this);
+    StoreSql sql(*this);
+    const std::optional<QJsonObject> stored =
+        sql.selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = ? LIMIT 1"), {expenseId});
+    if (!stored)
+        return;
+    const ExpenseRecord edited = ExpenseRecord::fromJson(*stored);
+    // The service's copy goes over the edit: nothing of it waits any more.
+    background::keepFormKeys(*this, kExpenses, expenseId, std::nullopt, {});
+    markSynced(kExpenses, expenseId);
+    remote_rows::Context context;
+    context.bizId = edited.bizId;
+    remote_rows::write(sql, remote_rows::expense(held, context), context);
+    exec(QStringLiteral("UPDATE expenses SET voided = 1, voided_at = COALESCE(voided_at, ?) WHERE id = ?"),
+         {nowLocal().toIso(), expenseId});
+    const ExpenseRecord kept = ExpenseRecord::fromJson(
+        sql.selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = ? LIMIT 1"), {expenseId}).value_or(*stored));
+
+    const QString name = edited.description.trimmed().isEmpty() ? edited.category : edited.description.trimmed();
+    const QString change = edited.amount != kept.amount
+                               ? formatNaira(kept.amount) + QStringLiteral(" → ") + formatNaira(edited.amount)
+                               : QStringLiteral("its details");
+    const QString why = QStringLiteral("Expense \"%1\" was voided on another computer, so it can no longer be "
+                                       "edited: the edit made here (%2) was undone, and it stays voided at %3.")
+                            .arg(name, change, formatNaira(kept.amount));
+    const DateTime now = nowLocal();
+    exec(QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, body, label, attempts, last_error, "
+                        "created_at, request_id, refused_at) VALUES (?, 'expense_edit', 'POST', ?, ?, ?, 1, ?, ?, ?, ?)"),
+         {edited.bizId, QStringLiteral("/api/finance/expenses/"),
+          QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("id"), expenseId}}).toJson(QJsonDocument::Compact)),
+          QStringLiteral("expense edit"), why, now.toIso(), generateId(), now.toIso()});
+    tx.commit();
 }
 
 QList<ExpenseHead> AppDatabase::getExpenseHeads(const QString &bizId)

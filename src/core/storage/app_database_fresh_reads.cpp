@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_error.h"
+#include "core/storage/background.h"
 #include "core/storage/own_connection.h"
 #include "core/storage/prepared_rows.h"
 #include "core/storage/remote_rows.h"
@@ -11,6 +12,7 @@
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/models/json_read.h"
+#include "shared/utils/date_time.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -170,6 +172,38 @@ void writeItemRead(StoreSql &sql, const QJsonObject &object, const QString &item
         {itemId});
 }
 
+// How one record is read from the service, and written here.
+using FetchOne = std::function<QCoro::Task<QJsonObject>(ApiClient &)>;
+using WriteOne = std::function<void(StoreSql &, const QJsonObject &, const remote_rows::Context &)>;
+
+// One record read from the service now (`fetch`) and written here by
+// `write` as writeReadBack writes it; false when it could not be read or
+// written, or the sync is held back. (The callers pass their functions as
+// locals: a temporary in a co_await expression is not safe with GCC 12.)
+QCoro::Task<bool> readOneBack(AppDatabase &db, QString bizId, QString id, const char *what, FetchOne fetch,
+                              WriteOne write)
+{
+    if (id.isEmpty() || syncPaused(db))
+        co_return false;
+    const std::shared_ptr<SyncState> state = db.syncState();
+    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(db);
+    if (!slot)
+        co_return false;
+    QJsonObject object;
+    try {
+        object = co_await fetch(db.api());
+    } catch (const std::exception &error) {
+        qInfo() << what << "not read from the service:" << error.what();
+        co_return false;
+    }
+    if (state->storeGone() || syncPaused(db))
+        co_return false;
+    co_return writeReadBack(db, *state, bizId, what,
+                            [&write, &object](StoreSql &sql, const remote_rows::Context &context) {
+                                write(sql, object, context);
+                            });
+}
+
 } // namespace
 
 QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<FreshList> lists)
@@ -232,50 +266,22 @@ QCoro::Task<bool> AppDatabase::readFromServiceNow(QString bizId, QList<FreshList
 
 QCoro::Task<bool> AppDatabase::readInvoiceFromServiceNow(QString bizId, QString invoiceId)
 {
-    if (invoiceId.isEmpty() || syncPaused(*this))
-        co_return false;
-    const std::shared_ptr<SyncState> state = m_sync;
-    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
-    if (!slot)
-        co_return false;
-    QJsonObject object;
-    try {
-        object = co_await api().fetchInvoice(invoiceId);
-    } catch (const std::exception &error) {
-        qInfo() << "invoice not read from the service:" << error.what();
-        co_return false;
-    }
-    if (state->storeGone() || syncPaused(*this))
-        co_return false;
-
-    co_return writeReadBack(*this, *state, bizId, "invoice",
-                            [&object](StoreSql &sql, const remote_rows::Context &context) {
-                                remote_rows::write(sql, remote_rows::invoice(object, context), context);
-                            });
+    FetchOne fetch = [invoiceId](ApiClient &client) { return client.fetchInvoice(invoiceId); };
+    WriteOne write = [](StoreSql &sql, const QJsonObject &object, const remote_rows::Context &context) {
+        remote_rows::write(sql, remote_rows::invoice(object, context), context);
+    };
+    const bool read = co_await readOneBack(*this, bizId, invoiceId, "invoice", std::move(fetch), std::move(write));
+    co_return read;
 }
 
 QCoro::Task<bool> AppDatabase::readItemFromServiceNow(QString bizId, QString itemId)
 {
-    if (itemId.isEmpty() || syncPaused(*this))
-        co_return false;
-    const std::shared_ptr<SyncState> state = m_sync;
-    const std::unique_ptr<SyncRunSlot> slot = co_await holdAsAPull(*this);
-    if (!slot)
-        co_return false;
-    QJsonObject object;
-    try {
-        object = co_await api().fetchInventoryItem(itemId);
-    } catch (const std::exception &error) {
-        qInfo() << "stock item not read from the service:" << error.what();
-        co_return false;
-    }
-    if (state->storeGone() || syncPaused(*this))
-        co_return false;
-
-    co_return writeReadBack(*this, *state, bizId, "stock item",
-                            [&object, &itemId](StoreSql &sql, const remote_rows::Context &context) {
-                                writeItemRead(sql, object, itemId, context);
-                            });
+    FetchOne fetch = [itemId](ApiClient &client) { return client.fetchInventoryItem(itemId); };
+    WriteOne write = [itemId](StoreSql &sql, const QJsonObject &object, const remote_rows::Context &context) {
+        writeItemRead(sql, object, itemId, context);
+    };
+    const bool read = co_await readOneBack(*this, bizId, itemId, "stock item", std::move(fetch), std::move(write));
+    co_return read;
 }
 
 QCoro::Task<bool> AppDatabase::readRunFromServiceNow(QString bizId, QString runId)
@@ -334,14 +340,9 @@ QCoro::Task<AppDatabase::StudentAtService> AppDatabase::readStudentFromServiceNo
         // it or reached it: a synced row, or one whose changes wait to be
         // sent as a form's fields (one no longer stored was removed here
         // too). A student made here and not sent yet is simply not there.
-        StoreSql sql(*this);
-        const QVariant synced = sql.scalar(QStringLiteral("SELECT synced FROM students WHERE id = ?"), {studentId});
-        const bool madeHere = synced.isValid() && synced.toInt() == 0
-                              && !sql.scalar(QStringLiteral("SELECT 1 FROM pending_form_keys WHERE table_name = "
-                                                            "'students' AND row_id = ?"),
-                                             {studentId})
-                                      .isValid();
-        co_return madeHere ? StudentAtService::NotRead : StudentAtService::Removed;
+        co_return background::awaitsFirstPush(*this, QStringLiteral("students"), studentId)
+            ? StudentAtService::NotRead
+            : StudentAtService::Removed;
     }
     if (object.isEmpty())
         co_return StudentAtService::NotRead;
@@ -351,4 +352,20 @@ QCoro::Task<AppDatabase::StudentAtService> AppDatabase::readStudentFromServiceNo
                                            remote_rows::write(sql, remote_rows::student(object, context), context);
                                        });
     co_return written ? StudentAtService::Read : StudentAtService::NotRead;
+}
+
+QCoro::Task<bool> AppDatabase::readExpenseFromServiceNow(QString bizId, QString expenseId)
+{
+    FetchOne fetch = [expenseId](ApiClient &client) { return client.fetchExpense(expenseId); };
+    WriteOne write = [this, expenseId](StoreSql &sql, const QJsonObject &object, const remote_rows::Context &context) {
+        remote_rows::write(sql, remote_rows::expense(object, context), context);
+        // A void is never undone: it stands over an edit still waiting
+        // here, which the service will not take.
+        if (object.value(QStringLiteral("voided")).toBool())
+            exec(QStringLiteral("UPDATE expenses SET voided = 1, voided_at = COALESCE(voided_at, ?) "
+                                "WHERE id = ? AND voided = 0"),
+                 {nowLocal().toIso(), expenseId});
+    };
+    const bool read = co_await readOneBack(*this, bizId, expenseId, "expense", std::move(fetch), std::move(write));
+    co_return read;
 }

@@ -1,6 +1,7 @@
 #include "core/storage/app_database.h"
 
 #include "core/api/api_client.h"
+#include "core/api/api_error.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/background.h"
 #include "core/storage/payment_push.h"
@@ -29,9 +30,11 @@
 #include "shared/models/waybill.h"
 
 #include <QCoro/QCoroTask>
+#include <QDebug>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 // The retry queue: every row of the business that still waits for its push
@@ -152,13 +155,65 @@ std::optional<QString> optText(const QJsonValue &value)
     return value.isString() && !value.toString().isEmpty() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
+// An expense's push that the service refuses because it holds the expense
+// voided (another computer voided it while this one edited it): `voidedThere`
+// takes the service's copy, and the push ends as taken (nothing more of
+// the edit is ever sent) so that its outcome settles it here.
+QCoro::Task<> sendExpense(ApiClient &client, QJsonObject payload,
+                          std::shared_ptr<std::optional<QJsonObject>> voidedThere)
+{
+    std::exception_ptr refusal;
+    try {
+        co_await client.pushExpense(payload);
+        co_return;
+    } catch (const ApiError &error) {
+        if (!error.refusedAsItStands() || error.status() == 404)
+            throw;
+        refusal = std::current_exception();
+    }
+    // Unread, the refusal stands as it came.
+    const QString id = payload.value(QLatin1String("id")).toString();
+    QJsonObject held;
+    try {
+        held = co_await client.fetchExpense(id);
+    } catch (const std::exception &) {
+    }
+    if (!held.value(QLatin1String("voided")).toBool())
+        std::rethrow_exception(refusal);
+    *voidedThere = held;
+}
+
+RetryKind expenseKind()
+{
+    return RetryKind{QStringLiteral("expenses"), ownRows("expenses"), QStringLiteral("expense"), Naming::Field,
+                     "description", [](StoreSql &sql, const QJsonObject &row, const std::optional<QString> &) {
+                         const ExpenseRecord expense = ExpenseRecord::fromJson(row);
+                         auto voidedThere = std::make_shared<std::optional<QJsonObject>>();
+                         RetryPush push{expensePushPayload(expense),
+                                        [voidedThere](ApiClient &client, QJsonObject payload) {
+                                            return sendExpense(client, std::move(payload), voidedThere);
+                                        },
+                                        {}};
+                         push.options.onOutcome = [store = &sql.database(), id = expense.id,
+                                                   voidedThere](bool answered) {
+                             if (!answered || !*voidedThere)
+                                 return;
+                             try {
+                                 store->settleRefusedExpenseEdit(id, **voidedThere);
+                             } catch (const std::exception &error) {
+                                 qWarning() << "a refused expense edit was not undone here:" << error.what();
+                             }
+                         };
+                         return push;
+                     }};
+}
+
 // The kinds in the order they are pushed.
 const QList<RetryKind> &retryKinds()
 {
     static const QList<RetryKind> kinds = [] {
         QList<RetryKind> list;
-        list << plainKind<ExpenseRecord>("expenses", "expense", "description", &expensePushPayload,
-                                         &ApiClient::pushExpense);
+        list << expenseKind();
         list << plainKind<IncomeRecord>("income", "income", "description", &incomePushPayload, &ApiClient::pushIncome);
         list << plainKind<Customer>("customers", "customer", "name", &customerPushPayload, &ApiClient::pushCustomer);
         list << RetryKind{QStringLiteral("sales"), ownRows("sales"), QStringLiteral("sale"), Naming::Field, "ref",

@@ -16,6 +16,7 @@
 #include <QCoro/QCoroSignal>
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
@@ -141,6 +142,7 @@ QList<std::pair<QString, QString>> unchangedRows(const PushJob &job)
 
 void startPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
 void requestSend(AppDatabase &database);
+bool namedByCalls(const QString &table);
 QCoro::Task<> runPush(AppDatabase *database, std::shared_ptr<SyncState> state, std::shared_ptr<PushJob> job);
 void sendInTurn(AppDatabase *database, const std::shared_ptr<SyncState> &state, std::shared_ptr<PushJob> job);
 
@@ -301,6 +303,9 @@ void markAnswered(AppDatabase *database, const std::shared_ptr<SyncState> &state
     for (auto &job : jobs) {
         if (failure)
             job->error = failure;
+        // The service holds the row now, whatever was written here since.
+        else if (namedByCalls(job->rows.constFirst().first))
+            state->delivered.insert(job->key);
         finishPush(database, state, std::move(job), !failure);
     }
 }
@@ -557,6 +562,167 @@ bool pushGoing(const SyncState &state, const QString &key)
     return it != state.rows.constEnd() && (it->sending || it->starting > 0 || it->following > 0);
 }
 
+// The record a kind of call is about, named by its path: its table, and
+// whether its id stands before the call's action ("/api/sales/<id>/void/")
+// or last ("/api/payroll/payslips/<id>/"). The stock calls name their
+// batches in `touches` instead; a PIN reset goes by the PIN's own rules
+// (an account's first push carries the digits that wait).
+struct PathRecord
+{
+    const char *kind;
+    const char *table;
+    bool beforeAction;
+};
+
+constexpr PathRecord kPathRecords[] = {
+    {"confirm_payslip_paid", "payslips", false},
+    {"convert_proforma", "proforma_invoices", false},
+    {"void_sale", "sales", true},
+    {"void_expense", "expenses", true},
+    {"void_income", "income", true},
+    {"void_pos_transaction", "pos_transactions", true},
+    {"delete_supplier", "suppliers", false},
+    {"delete_student", "students", false},
+    {"delete_position", "positions", false},
+    {"delete_combo", "combos", false},
+    {"close_day_line", "restaurant_day_lines", true},
+    {"void_production_batch", "production_batches", true},
+    {"complete_production_batch", "production_batches", true},
+    {"delete_production_batch", "production_batches", false},
+    {"delete_category", "inventory_categories", false},
+    {"delete_unit", "inventory_units", false},
+    {"sell_unit", "device_units", true},
+    {"restock_unit", "device_units", true},
+    {"write_off_unit", "device_units", true},
+    {"mark_unit_damaged", "device_units", true},
+    {"transfer_unit", "device_units", true},
+    {"receive_waybill", "waybills", true},
+};
+
+// The records a call's body names by their ids (the sale that paid a tab,
+// the phone a return brings back).
+constexpr std::pair<const char *, const char *> kBodyRecords[] = {
+    {"sale_id", "sales"},           {"converted_sale_id", "sales"}, {"original_sale", "sales"},
+    {"exchange_sale", "sales"},     {"original_unit", "device_units"}, {"replacement_unit", "device_units"},
+};
+
+// Whether calls name rows of `table` (kPathRecords, kBodyRecords).
+bool namedByCalls(const QString &table)
+{
+    static const QSet<QString> tables = [] {
+        QSet<QString> named;
+        for (const PathRecord &record : kPathRecords)
+            named.insert(QString::fromLatin1(record.table));
+        for (const auto &[key, table] : kBodyRecords)
+            named.insert(QString::fromLatin1(table));
+        return named;
+    }();
+    return tables.contains(table);
+}
+
+// The records (table, id) a kept call is about: the one its path names and
+// those its body names.
+QList<std::pair<QString, QString>> namedRecordsOf(const QJsonObject &row)
+{
+    QList<std::pair<QString, QString>> records;
+    const QString kind = row.value(QStringLiteral("kind")).toString();
+    const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
+    for (const PathRecord &record : kPathRecords) {
+        if (kind != QLatin1String(record.kind))
+            continue;
+        const qsizetype at = parts.size() - (record.beforeAction ? 2 : 1);
+        if (at >= 0 && !parts.at(at).isEmpty())
+            records << std::pair{QString::fromLatin1(record.table), parts.at(at)};
+        break;
+    }
+    const QJsonValue bodyText = row.value(QStringLiteral("body"));
+    if (!bodyText.isString())
+        return records;
+    const QJsonObject body = QJsonDocument::fromJson(bodyText.toString().toUtf8()).object();
+    for (const auto &[key, table] : kBodyRecords) {
+        const QString id = body.value(QLatin1String(key)).toVariant().toString();
+        if (!id.isEmpty())
+            records << std::pair{QString::fromLatin1(table), id};
+    }
+    return records;
+}
+
+// What a call waits for, in its failure line: "the payslip it is about".
+QString waitedRecordText(const QString &table)
+{
+    static const QHash<QString, QString> nouns{
+        {QStringLiteral("payslips"), QStringLiteral("payslip")},
+        {QStringLiteral("proforma_invoices"), QStringLiteral("proforma")},
+        {QStringLiteral("sales"), QStringLiteral("sale")},
+        {QStringLiteral("expenses"), QStringLiteral("expense")},
+        {QStringLiteral("income"), QStringLiteral("income")},
+        {QStringLiteral("pos_transactions"), QStringLiteral("POS transaction")},
+        {QStringLiteral("suppliers"), QStringLiteral("supplier")},
+        {QStringLiteral("students"), QStringLiteral("student")},
+        {QStringLiteral("positions"), QStringLiteral("position")},
+        {QStringLiteral("combos"), QStringLiteral("combo")},
+        {QStringLiteral("restaurant_day_lines"), QStringLiteral("day line")},
+        {QStringLiteral("production_batches"), QStringLiteral("production run")},
+        {QStringLiteral("inventory_categories"), QStringLiteral("category")},
+        {QStringLiteral("inventory_units"), QStringLiteral("unit of measure")},
+        {QStringLiteral("device_units"), QStringLiteral("phone")},
+        {QStringLiteral("waybills"), QStringLiteral("waybill")},
+    };
+    if (table == QLatin1String("inventory_batches"))
+        return QStringLiteral("the stock batch it changes");
+    return QStringLiteral("the ") + nouns.value(table, QStringLiteral("record")) + QStringLiteral(" it is about");
+}
+
+// The failure line of a call that waits for a row's first push.
+QString waitsLine(const QString &label, const QString &table)
+{
+    return label + QStringLiteral(": waits until ") + waitedRecordText(table) +
+           QStringLiteral(" has reached the service");
+}
+
+// Whether a call waits before it goes: for the first push of each row it
+// touches or names, and for a push on its way of a record it names (one
+// removed here while its first push went). `unsent` names the table of the
+// first row waited for with no push on its way (the retry queue sends
+// it); those on their way start the outbox again when they end.
+struct CallWait
+{
+    bool waits = false;
+    std::optional<QString> unsent;
+};
+
+CallWait callWaits(AppDatabase &database, SyncState &state, const QJsonObject &row)
+{
+    CallWait wait;
+    const QList<std::pair<QString, QString>> named = namedRecordsOf(row);
+    const QList<std::pair<QString, QString>> touched = touchedRowsOf(row);
+    for (qsizetype i = 0; i < touched.size() + named.size(); ++i) {
+        const bool isNamed = i >= touched.size();
+        const auto &[table, id] = isNamed ? named.at(i - touched.size()) : touched.at(i);
+        const QString key = SyncState::keyOf(table, id);
+        const bool going = pushGoing(state, key);
+        if (!background::awaitsFirstPush(database, table, id) && !(isNamed && going))
+            continue;
+        wait.waits = true;
+        // On its way: its end starts the outbox again.
+        if (going)
+            state.callsAwaitPush.insert(key);
+        else if (!wait.unsent)
+            wait.unsent = table;
+    }
+    return wait;
+}
+
+// Every row a call waits behind (callWaits), as keys: a later call about
+// one of them waits behind it.
+QList<QString> waitedKeysOf(const QJsonObject &row)
+{
+    QList<QString> keys;
+    for (const auto &[table, id] : touchedRowsOf(row) + namedRecordsOf(row))
+        keys << SyncState::keyOf(table, id);
+    return keys;
+}
+
 // How a failed call ended. A delete of something the service no longer has
 // has done its work. Any other refusal of the request itself (a 4xx other
 // than an expired session, a time-out or a rate limit) will not change on a
@@ -645,31 +811,17 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                 if (skip.contains(seq) || refused.contains(seq))
                     continue;
                 ApiCall call = callOf(row);
-                // A call waits for the first push of each row it touches;
-                // a later call touching one of its rows waits behind it.
-                const QList<std::pair<QString, QString>> touched = touchedRowsOf(row);
-                bool waits = std::any_of(touched.cbegin(), touched.cend(), [&waitingRows](const auto &rowRef) {
-                    return waitingRows.contains(SyncState::keyOf(rowRef.first, rowRef.second));
-                });
-                bool unsent = false;
-                for (qsizetype i = 0; !waits && i < touched.size(); ++i) {
-                    const auto &[table, id] = touched.at(i);
-                    if (!background::awaitsFirstPush(*database, table, id))
-                        continue;
-                    waits = true;
-                    const QString key = SyncState::keyOf(table, id);
-                    // On its way: its end starts the outbox again.
-                    if (pushGoing(*state, key))
-                        state->callsAwaitPush.insert(key);
-                    else
-                        unsent = true;
-                }
-                if (waits) {
-                    for (const auto &[table, id] : touched)
-                        waitingRows.insert(SyncState::keyOf(table, id));
-                    if (unsent)
-                        failures << call.label + QStringLiteral(": waits until the stock batch it changes has "
-                                                                "reached the service");
+                // A call waits for the first push of each row it touches or
+                // names; a later call about one of its rows waits behind it.
+                const QList<QString> waited = waitedKeysOf(row);
+                const bool behind = std::any_of(waited.cbegin(), waited.cend(),
+                                                [&waitingRows](const QString &key) { return waitingRows.contains(key); });
+                const CallWait wait = behind ? CallWait{true, std::nullopt} : callWaits(*database, *state, row);
+                if (wait.waits) {
+                    for (const QString &key : waited)
+                        waitingRows.insert(key);
+                    if (wait.unsent)
+                        failures << waitsLine(call.label, *wait.unsent);
                     continue;
                 }
                 std::optional<QString> pin;
@@ -713,6 +865,20 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                 if (state->storeGone()) {
                     stopped = true;
                     break;
+                }
+                // "Not found" for a record whose first push has still not
+                // reached the service is no refusal: the call waits for it.
+                if (failure && outcome == Outcome::Refused && refusedAsGone(*failure)) {
+                    if (const CallWait wait = callWaits(*database, *state, row); wait.waits) {
+                        StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
+                                                                "last_error = ? WHERE seq = ?"),
+                                                 {*failure, seq});
+                        for (const QString &key : waitedKeysOf(row))
+                            waitingRows.insert(key);
+                        if (wait.unsent)
+                            failures << waitsLine(call.label, *wait.unsent);
+                        continue;
+                    }
                 }
                 if (failure && outcome == Outcome::Refused) {
                     QJsonObject refusedRow = row;
@@ -1018,12 +1184,22 @@ QCoro::Task<> pushAndWait(AppDatabase &database, QString table, QString id, QJso
 
 bool awaitsFirstPush(AppDatabase &database, const QString &table, const QString &id)
 {
-    if (table != QLatin1String("inventory_batches"))
+    if (table == QLatin1String("inventory_batches"))
+        return StoreSql(database)
+            .scalar(QStringLiteral("SELECT 1 FROM inventory_batches b WHERE b.id = ? AND b.synced = 0 AND NOT EXISTS "
+                                   "(SELECT 1 FROM inventory_batch_events e WHERE e.batch_id = b.id)"),
+                    {id})
+            .isValid();
+    // An item's figures move with the stock calls themselves, which leave
+    // it unsent: it is not told apart.
+    if (table == QLatin1String("inventory") || !AppDatabase::syncedTables().contains(table)
+        || database.syncState()->delivered.contains(SyncState::keyOf(table, id)))
         return false;
     return StoreSql(database)
-        .scalar(QStringLiteral("SELECT 1 FROM inventory_batches b WHERE b.id = ? AND b.synced = 0 AND NOT EXISTS "
-                               "(SELECT 1 FROM inventory_batch_events e WHERE e.batch_id = b.id)"),
-                {id})
+        .scalar(QStringLiteral("SELECT 1 FROM %1 r WHERE r.id = ? AND r.synced = 0 AND NOT EXISTS "
+                               "(SELECT 1 FROM pending_form_keys k WHERE k.table_name = ? AND k.row_id = r.id)")
+                    .arg(table),
+                {id, table})
         .isValid();
 }
 
@@ -1301,6 +1477,10 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
         // A fee for a student removed on another computer: the service refused
         // nothing, it had no student to add the fee to.
         return label + QStringLiteral(" — not recorded: ") + error;
+    } else if (kind == QLatin1String("expense_edit")) {
+        // An edit undone here (settleRefusedExpenseEdit): its reason is the
+        // whole sentence.
+        return error;
     } else if (kind == QLatin1String("customer_payment")) {
         // Its label names the payment and its reason says what to do.
         return refusedCallLine(label, error);

@@ -140,13 +140,18 @@ void callKeyed(AppDatabase &database, const ApiCall &description, const QString 
 QString touchedRowText(const QString &table, const QString &id);
 
 // Whether row `id` of `table` was made here and the service does not hold
-// it yet. A call that touches such a row (a "take 4" from a stock batch)
-// is not sent before the row's first push has been taken: its run passes
-// it over, with the later calls touching any row it touches, and the end
-// of that push starts the outbox again. Stock batches are the rows told
-// apart so: the service holds one marked synced, or one it has reported
-// (its events, which only the service writes, came with a pull: its first
-// push was taken although the answer was lost).
+// it yet. A call that touches or names such a row (a "take 4" from a stock
+// batch, a payslip's payment, the sale that paid a tab) is not sent before
+// the row's first push has been taken: its run passes it over, with the
+// later calls about any row it is about, and the end of that push starts
+// the outbox again. A call naming a record whose push is on its way waits
+// for it too, and the service's "not found" for such a record is no
+// refusal: the call waits on. The service holds a row marked synced, one
+// whose form's fields wait (it held the rest), or one whose push it took
+// since this store opened (written here since); a stock batch also when
+// it has reported it (its events, which only the service writes, came
+// with a pull: its first push was taken although the answer was lost). A
+// stock item is never told apart: the stock calls leave it unsent.
 bool awaitsFirstPush(AppDatabase &database, const QString &table, const QString &id);
 
 // A call that carries a new PIN of `description.pinAccount`. The outbox row

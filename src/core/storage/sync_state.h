@@ -105,6 +105,10 @@ struct SyncState
     // Rows (keyOf) whose first push is on its way while a call that
     // touches them waits for it: its end starts the outbox again.
     QSet<QString> callsAwaitPush;
+    // Rows (keyOf) of the tables calls name whose push the service took
+    // since this store opened, written since or not: a call about one of
+    // them need not wait for its push (background::awaitsFirstPush).
+    QSet<QString> delivered;
 
     // The lists the last pulls stored whole, by the pull's name of the
     // list: a hash of their objects, the tables their rows went to and the

@@ -228,7 +228,7 @@ private:
 
     void submit()
     {
-        runAction(this, [this](QPointer<QWidget>) -> QCoro::Task<> {
+        runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
             const QList<HeadEntry> all = heads();
             const ExpenseEntry entry = m_form.entry(m_amount->text(), m_description->text(), all);
             if (m_description->text().trimmed().isEmpty())
@@ -236,6 +236,16 @@ private:
             setSaving(true);
             const ExpenseSetting setting = ExpenseSetting::fromShared(m_data);
             ExpenseRecorder recorder(m_data.store());
+            if (m_form.isEdit() && setting.business) {
+                // Online, the expense is read from the service first: one
+                // voided on another computer meanwhile is refused below with
+                // its sentence. Out of reach, this computer's copy is edited.
+                const QString bizId = setting.business->id;
+                const QString expenseId = m_form.editing()->id;
+                co_await m_data.store().readExpenseFromServiceNow(bizId, expenseId);
+                if (!self || !isOpen())
+                    co_return;
+            }
             try {
                 if (m_form.isEdit()) {
                     recorder.update(*m_form.editing(), entry, setting);

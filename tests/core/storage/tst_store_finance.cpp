@@ -1,3 +1,4 @@
+#include "core/api/api_call.h"
 #include "core/storage/money_books.h"
 #include "core/storage/store_reader.h"
 #include "core/storage/sync_result.h"
@@ -411,6 +412,70 @@ private Q_SLOTS:
         }
         QCOMPARE(f.sql().selectOne(QStringLiteral("SELECT * FROM expenses WHERE id = 'e-1'")), before);
         QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_form_keys")).toInt(), 0);
+    }
+
+    // An expense voided on another computer while this one edits it. The
+    // service refuses a change of a voided expense's figures. Online, the
+    // expense read from the service first brings the void, and the edit is
+    // refused with its sentence. Offline, the edit is saved here; the
+    // service refuses it when it comes back, and the edit is undone here
+    // (voided at its first amount, nothing waiting) and named with the
+    // refused calls, once.
+    void anExpenseVoidedElsewhereTakesNoEdit_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("online: read first") << true;
+        QTest::newRow("offline: refused later") << false;
+    }
+    void anExpenseVoidedElsewhereTakesNoEdit()
+    {
+        QFETCH(bool, online);
+        StoreFixture f;
+        const ExpenseRecord original = expense(f.bizId, QStringLiteral("e-1"), 1500);
+        f.db->addExpense(original);
+        QVERIFY(f.waitForBackground());
+        // Voided on the other computer: the service holds it voided.
+        waitTask(f.api->perform(apicall::voidExpense(original.id)));
+        const QString voidedAt = f.fake.collection(kExpensesPath).value(0).value("voided_at").toString();
+        QVERIFY(!voidedAt.isEmpty());
+        f.fake.clearRequests();
+
+        ExpenseRecord edited = original;
+        edited.amount = 2000;
+        if (online) {
+            QVERIFY(waitTask(f.db->readExpenseFromServiceNow(f.bizId, original.id)));
+            QVERIFY_THROWS_EXCEPTION(AppError, f.db->updateExpense(original, edited, f.ownerId, kAda));
+        } else {
+            f.db->updateExpense(original, edited, f.ownerId, kAda);
+            QCOMPARE(f.db->getExpenses(f.bizId).value(0).amount, 2000.0);
+            const SyncResult result = waitTask(f.db->retryPendingSync(f.bizId));
+            QCOMPARE(result.errors, QStringList());
+            QVERIFY(f.waitForBackground());
+            // The service was asked and kept its figures.
+            QCOMPARE(f.fake.requestsTo(kExpensesPath, "POST").size(), 1);
+        }
+        const QJsonObject held = f.fake.collection(kExpensesPath).value(0);
+        QCOMPARE(held.value("amount").toDouble(), 1500.0);
+        QVERIFY(held.value("voided").toBool());
+        const ExpenseRecord stored = f.db->getAllExpenses(f.bizId).value(0);
+        QVERIFY(stored.voided);
+        QCOMPARE(stored.amount, 1500.0);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_form_keys")).toInt(), 0);
+        const QStringList named = f.db->refusedCallLines(f.bizId);
+        if (online) {
+            QCOMPARE(named, QStringList());
+        } else {
+            QCOMPARE(named, QStringList{QStringLiteral(
+                                "Expense \"Entry e-1\" was voided on another computer, so it can no longer be "
+                                "edited: the edit made here (₦1,500 → ₦2,000) was undone, and it stays voided at "
+                                "₦1,500.")});
+            // Nothing more is sent for it.
+            f.fake.clearRequests();
+            QCOMPARE(waitTask(f.db->retryPendingSync(f.bizId)).errors, QStringList());
+            QCOMPARE(f.fake.requestsTo(kExpensesPath, "POST").size(), 0);
+            QCOMPARE(f.db->refusedCallLines(f.bizId).size(), 1);
+        }
     }
 
     // An expense another record booked (a paid payslip, lost stock, a

@@ -22,6 +22,7 @@
 #include "support/store_fixture.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -334,6 +335,60 @@ QStringList outboxKinds(StoreFixture &f)
 
 using StoreStep = std::function<void(StoreFixture &)>;
 
+// The calls kept in the outbox, as "METHOD path".
+QStringList outboxCalls(StoreFixture &f)
+{
+    QStringList calls;
+    for (const QJsonObject &row : f.sql().select(QStringLiteral("SELECT method, path FROM pending_calls ORDER BY seq")))
+        calls << row.value(QStringLiteral("method")).toString() + u' ' + row.value(QStringLiteral("path")).toString();
+    return calls;
+}
+
+// Where the first request the service received goes ("METHOD path", or a
+// POST under `pushPath`); -1 when none did.
+qsizetype firstRequest(StoreFixture &f, const QString &call, const QString &pushPath = {})
+{
+    const QList<FakeService::Request> &requests = f.fake.requests();
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        const FakeService::Request &r = requests.at(i);
+        if (pushPath.isEmpty() ? QString::fromLatin1(r.method) + u' ' + r.path == call
+                               : r.method == "POST" && r.path.startsWith(pushPath))
+            return i;
+    }
+    return -1;
+}
+
+const QString kFirstPushItem = QStringLiteral("item-phone");
+
+void storePhoneItem(StoreFixture &f)
+{
+    InventoryItem phone = stamped(InventoryItem{}, kFirstPushItem, f.bizId);
+    phone.name = QStringLiteral("Tecno Spark");
+    phone.isSerialized = true;
+    f.db->upsertInventoryItem(phone);
+}
+
+void receivePhone(StoreFixture &f)
+{
+    storePhoneItem(f);
+    DeviceUnit unit = stamped(DeviceUnit{}, QStringLiteral("unit-1"), f.bizId);
+    unit.itemId = kFirstPushItem;
+    unit.serialNo = QStringLiteral("SN-000817");
+    unit.costPrice = 90000;
+    f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+}
+
+Payslip payEmployee(StoreFixture &f)
+{
+    Employee employee = stamped(Employee{}, QStringLiteral("emp-1"), f.bizId);
+    employee.name = QStringLiteral("Chinedu");
+    employee.basicSalary = 50000;
+    f.db->upsertEmployee(employee);
+    const Payslip payslip = f.db->generatePayslip(employee, f.bizId);
+    f.db->confirmPayslipPaid(payslip, employee);
+    return payslip;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(StoreStep)
@@ -602,7 +657,8 @@ private Q_SLOTS:
         QCOMPARE(lastSyncedValue(f, table, rowId), QStringLiteral("1"));
     }
 
-    // A sale voided after its first push failed goes out voided.
+    // A sale voided after its first push failed goes out voided; its void
+    // waits for that push and follows it.
     void voidedSaleGoesOutVoided()
     {
         StoreFixture f;
@@ -610,12 +666,12 @@ private Q_SLOTS:
         const Sale s = sale(f.bizId, generateId(), {serviceLine(QStringLiteral("sv-1"), 1500)});
         const QString voidPath = QStringLiteral("/api/sales/%1/void/").arg(s.id);
         f.fake.scriptReply(QStringLiteral("/api/sales/"), {.status = 503}, 1, "POST");
-        f.fake.scriptReply(voidPath, {.status = 503}, 1, "POST");
         f.db->addSale(s);
         f.db->voidSale(s.id, f.ownerId, QStringLiteral("Ada"));
         QVERIFY(f.waitForBackground());
         const QJsonObject first = bodiesTo(f, QStringLiteral("/api/sales/")).value(0);
         QVERIFY(!first.contains("voided"));
+        QCOMPARE(f.fake.requestsTo(voidPath).size(), 0);
         f.fake.clearRequests();
 
         const SyncResult result = retry(f);
@@ -1061,6 +1117,180 @@ private Q_SLOTS:
         QCOMPARE(result.pushed, 1);
         QCOMPARE(lastSyncedValue(f, QStringLiteral("sales"), QStringLiteral("sale-9")), QStringLiteral("1"));
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+    }
+
+    // With the service down, a record is made here and a call about it
+    // follows (a payslip paid, a sale voided, a phone sold, a tab closed on
+    // a sale, ...). Once the service is back the call reaches it only after
+    // the record's first push, and nothing is refused; an act on a record
+    // the service does not hold yet that goes with the record's own push
+    // (a fee on a new student, a payment of a new invoice, a proforma
+    // converted) reaches it all the same. A "Not found" the service answers
+    // while the record still waits here for its first push is no refusal:
+    // the call waits for that push and goes after it.
+    void aCallFollowsItsRecordsFirstPush_data()
+    {
+        QTest::addColumn<StoreStep>("act");
+        QTest::addColumn<QString>("pushPath"); // where the record's first push goes (POST)
+        QTest::addColumn<QString>("callPart"); // in the path of each call about it; empty: none is kept
+        QTest::addColumn<bool>("notFoundFirst");
+
+        const StoreStep payslip = [](StoreFixture &f) { payEmployee(f); };
+        QTest::newRow("payslip payment") << payslip << QStringLiteral("/api/payroll/payslips/") << QStringLiteral("/payslips/") << false;
+        QTest::newRow("payslip payment, not found first") << payslip << QStringLiteral("/api/payroll/payslips/")
+                                                           << QStringLiteral("/payslips/") << true;
+        QTest::newRow("sale void") << StoreStep([](StoreFixture &f) {
+            const Sale s = sale(f.bizId, generateId(), {serviceLine(QStringLiteral("sv-1"), 1500)});
+            f.db->addSale(s);
+            f.db->voidSale(s.id, f.ownerId, QStringLiteral("Ada"));
+        }) << QStringLiteral("/api/sales/") << QStringLiteral(" /api/sales/") << false;
+        QTest::newRow("expense void") << StoreStep([](StoreFixture &f) {
+            f.db->addExpense(expense(f, QStringLiteral("exp-1"), QStringLiteral("Fuel")));
+            f.db->voidExpense(QStringLiteral("exp-1"), f.ownerId, QStringLiteral("Ada"));
+        }) << QStringLiteral("/api/finance/expenses/") << QStringLiteral("/expenses/exp-1/") << false;
+        QTest::newRow("income void") << StoreStep([](StoreFixture &f) {
+            IncomeRecord income = stamped(IncomeRecord{}, QStringLiteral("inc-1"), f.bizId);
+            income.description = QStringLiteral("Tips");
+            income.category = QStringLiteral("Other");
+            income.amount = 800;
+            f.db->addIncome(income);
+            f.db->voidIncome(income.id, f.ownerId, QStringLiteral("Ada"));
+        }) << QStringLiteral("/api/finance/income/") << QStringLiteral("/income/inc-1/") << false;
+        QTest::newRow("POS void") << StoreStep([](StoreFixture &f) {
+            POSTransaction transaction = stamped(POSTransaction{}, generateId(), f.bizId);
+            transaction.ref = QStringLiteral("POS-9");
+            transaction.amount = 10000;
+            transaction.staffId = f.ownerId;
+            f.db->addPOSTransaction(transaction);
+            f.db->voidPOSTransaction(transaction.id, f.ownerId, QStringLiteral("Ada"));
+        }) << QStringLiteral("/api/pos/") << QStringLiteral(" /api/pos/") << false;
+        QTest::newRow("phone sold") << StoreStep([](StoreFixture &f) {
+            receivePhone(f);
+            f.db->sellDeviceUnit(QStringLiteral("unit-1"), kFirstPushItem, QStringLiteral("sale-9"), std::nullopt,
+                                 std::nullopt);
+        }) << QStringLiteral("/api/inventory/item-phone/units/") << QStringLiteral("/units/unit-1/") << false;
+        QTest::newRow("phone written off") << StoreStep([](StoreFixture &f) {
+            receivePhone(f);
+            f.db->writeOffUnit(QStringLiteral("unit-1"), kFirstPushItem, std::nullopt, std::nullopt);
+        }) << QStringLiteral("/api/inventory/item-phone/units/") << QStringLiteral("/units/unit-1/") << false;
+        QTest::newRow("tab closed by its sale") << StoreStep([](StoreFixture &f) {
+            f.fake.setCollection(QStringLiteral("/api/restaurant/tabs/"),
+                                 {QJsonObject{{"id", "tab-1"}, {"table_number", "4"}, {"status", "open"}}});
+            const Sale s = sale(f.bizId, QStringLiteral("sale-tab"), {serviceLine(QStringLiteral("sv-1"), 4500)});
+            f.db->addSale(s);
+            f.db->queueTabClose(QStringLiteral("tab-1"), s.id, QStringLiteral("4"));
+        }) << QStringLiteral("/api/sales/") << QStringLiteral("/tabs/tab-1/") << false;
+        QTest::newRow("fee of a new student") << StoreStep([](StoreFixture &f) {
+            Student student = stamped(Student{}, QStringLiteral("stu-1"), f.bizId);
+            student.name = QStringLiteral("Kemi");
+            student.totalFee = 60000;
+            f.db->upsertStudent(student);
+            IncomeRecord fee = stamped(IncomeRecord{}, QStringLiteral("fee-1"), f.bizId);
+            fee.description = QStringLiteral("Fee — Kemi");
+            fee.category = IncomeRecord::categoryTrainingFees;
+            fee.amount = 20000;
+            QVERIFY(f.db->recordStudentFee(student.id, fee));
+        }) << QStringLiteral("/api/students/") << QString() << false;
+        QTest::newRow("payment of a new invoice") << StoreStep([](StoreFixture &f) {
+            Customer buyer = stamped(Customer{}, QStringLiteral("cust-1"), f.bizId);
+            buyer.name = QStringLiteral("Ada");
+            f.db->upsertCustomer(buyer);
+            f.db->addCustomerCredit(buyer.id, QStringLiteral("sale-c"), 7500, QStringLiteral("QV-7"));
+            const QString invoiceId =
+                f.sql().scalar(QStringLiteral("SELECT id FROM invoices WHERE customer_id = ?"), {buyer.id}).toString();
+            CustomerPayment payment;
+            payment.id = QStringLiteral("pay-1");
+            payment.customerId = buyer.id;
+            payment.invoiceId = invoiceId;
+            payment.amount = 5000;
+            payment.createdAt = kWhen;
+            QVERIFY(f.db->recordCustomerPayment(payment, invoiceId));
+        }) << QStringLiteral("/api/messaging/customers/cust-1/credit/") << QString() << false;
+        QTest::newRow("proforma converted") << StoreStep([](StoreFixture &f) {
+            ProformaInvoice proforma = stamped(ProformaInvoice{}, QStringLiteral("pf-1"), f.bizId);
+            proforma.ref = QStringLiteral("PF-1");
+            proforma.customerName = QStringLiteral("Ada");
+            f.db->addProforma(proforma);
+            f.db->markProformaConverted(proforma.id, QStringLiteral("sale-pf"));
+        }) << QStringLiteral("/api/proforma/") << QString() << false;
+    }
+    void aCallFollowsItsRecordsFirstPush()
+    {
+        QFETCH(StoreStep, act);
+        QFETCH(QString, pushPath);
+        QFETCH(QString, callPart);
+        QFETCH(bool, notFoundFirst);
+        StoreFixture f;
+        seedBusiness(f);
+        ApiClient unreachable(QUrl(QStringLiteral("http://127.0.0.1:1")), f.keys, StoreFixture::shortTimeouts());
+        f.db->setApiClient(&unreachable);
+        // Whatever happens, the store is left with a client that outlives it.
+        const auto reachable = qScopeGuard([&f] { f.db->setApiClient(f.api.get()); });
+        act(f);
+        QVERIFY(f.waitForBackground());
+        QStringList calls;
+        for (const QString &call : outboxCalls(f)) {
+            if (!callPart.isEmpty() && call.contains(callPart))
+                calls << call;
+        }
+        QCOMPARE(calls.isEmpty(), callPart.isEmpty());
+        if (notFoundFirst) {
+            // The service answers "not found" to the payment's first try, as
+            // this computer learns its payslip's push never reached it.
+            const QString payslipId = calls.first().section(u'/', -2, -2);
+            auto answered = std::make_shared<bool>(false);
+            f.fake.setHandler("PATCH", QStringLiteral("/api/payroll/payslips/{id}/"),
+                              [&f, payslipId, answered](const FakeService::Request &request) {
+                                  if (*answered)
+                                      return FakeService::Reply{.status = 200, .body = QJsonObject{{"id", payslipId},
+                                                                                                   {"paid", true}}};
+                                  *answered = true;
+                                  f.sql().exec(QStringLiteral("UPDATE payslips SET synced = 0 WHERE id = ?"),
+                                               {request.path.section(u'/', -2, -2)});
+                                  return FakeService::Reply{.status = 404, .body = QJsonObject{{"detail", "Not found."}}};
+                              });
+            // Marked as though its push had gone: the call is sent at once.
+            f.sql().exec(QStringLiteral("UPDATE payslips SET synced = 1"));
+        }
+
+        // The service is back.
+        f.db->setApiClient(f.api.get());
+        f.fake.clearRequests();
+        for (int run = 0; run < 2; ++run)
+            retry(f);
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(f.db->refusedCallLines(f.bizId), QStringList());
+        QCOMPARE(outboxKinds(f), QStringList());
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+        const qsizetype pushed = firstRequest(f, {}, pushPath);
+        QVERIFY2(pushed >= 0, qPrintable(pushPath));
+        for (const QString &call : calls) {
+            const qsizetype sent = firstRequest(f, call);
+            QVERIFY2(notFoundFirst || sent > pushed, qPrintable(call));
+            if (notFoundFirst)
+                QCOMPARE(f.fake.requestsTo(call.section(u' ', 1), "PATCH").size(), 2);
+        }
+    }
+
+    // A payslip paid while its first push is on its way: the payment waits
+    // for that push's answer and follows it by itself.
+    void aCallWaitsForItsRecordsPushOnItsWay()
+    {
+        StoreFixture f;
+        seedBusiness(f);
+        f.fake.holdAnswers(QStringLiteral("/api/payroll/payslips/"), "POST");
+        const Payslip payslip = payEmployee(f);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        const QString paymentPath = QStringLiteral("/api/payroll/payslips/%1/").arg(payslip.id);
+        waitTask(background::drainPendingCalls(*f.db));
+        QCOMPARE(f.fake.requestsTo(paymentPath, "PATCH").size(), 0);
+
+        f.fake.releaseAnswers();
+        QVERIFY(f.waitForBackground());
+        QCOMPARE(f.fake.requestsTo(paymentPath, "PATCH").size(), 1);
+        QCOMPARE(outboxKinds(f), QStringList());
+        QVERIFY(f.fake.collection(QStringLiteral("/api/payroll/payslips/")).value(0).value("paid").toBool());
     }
 
     // A transfer goes out as the move itself, never as a new batch; from a

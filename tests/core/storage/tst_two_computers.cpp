@@ -631,11 +631,13 @@ private Q_SLOTS:
             << QJsonObject{{"id", "loc-1"}, {"name", "Main Shop"}, {"type", "branch"}, {"is_default", true}}
             << QString() << QJsonObject{{"id", "loc-1"}, {"name", "Main Shop"}, {"address", "5 Broad St"}}
             << QJsonObject{{"is_default", true}, {"address", "5 Broad St"}};
+        // Sent again as it was (a retry whose answer was lost): a voided
+        // expense takes no change of its figures.
         QTest::newRow("an expense voided at the service")
             << QStringLiteral("/api/finance/expenses/")
             << QJsonObject{{"id", "x-1"}, {"description", "Fuel"}, {"amount", 2000}} << QStringLiteral("void")
-            << QJsonObject{{"id", "x-1"}, {"description", "Fuel"}, {"amount", 2500}}
-            << QJsonObject{{"voided", true}, {"amount", 2500}};
+            << QJsonObject{{"id", "x-1"}, {"description", "Fuel"}, {"amount", 2000}}
+            << QJsonObject{{"voided", true}, {"amount", 2000}};
         QTest::newRow("a customer's cleared phone")
             << QStringLiteral("/api/messaging/customers/")
             << QJsonObject{{"id", "c-1"}, {"name", "Ngozi"}, {"phone", "0803"}, {"note", "Fridays"}} << QString()

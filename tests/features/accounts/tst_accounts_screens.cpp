@@ -1,3 +1,4 @@
+#include "core/api/api_call.h"
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
@@ -344,11 +345,20 @@ private Q_SLOTS:
         QTRY_COMPARE(runningActions(), 0);
     }
 
-    // An expense voided while its form is open (on another computer, and
-    // pulled here) is not saved: the form says why, the list shows it
-    // voided, and nothing about it changes.
+    // An expense voided while its form is open is not saved: the form says
+    // why, the list shows it voided, and nothing about it changes, here or
+    // at the service. Voided on another computer and pulled here, or only
+    // at the service a moment ago (online, the save reads the expense from
+    // the service first).
+    void aVoidedExpenseIsNotSavedFromItsForm_data()
+    {
+        QTest::addColumn<bool>("atServiceOnly");
+        QTest::newRow("voided and pulled here") << false;
+        QTest::newRow("voided at the service, not pulled") << true;
+    }
     void aVoidedExpenseIsNotSavedFromItsForm()
     {
+        QFETCH(bool, atServiceOnly);
         Books s;
         s.addExpense(QStringLiteral("e-1"), "2025-03-05T08:00:00.000", 700, QStringLiteral("Fuel"), QStringLiteral("Gen"));
         QVERIFY(s.f.waitForBackground());
@@ -359,7 +369,10 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
         QPointer<BottomSheet> sheet;
         QTRY_VERIFY((sheet = openSheet<BottomSheet>(&screen, QStringLiteral("addExpenseSheet"))));
-        s.f.db->voidExpense(QStringLiteral("e-1"), s.f.ownerId, QStringLiteral("Ada"));
+        if (atServiceOnly)
+            waitTask(s.f.api->perform(apicall::voidExpense(QStringLiteral("e-1"))));
+        else
+            s.f.db->voidExpense(QStringLiteral("e-1"), s.f.ownerId, QStringLiteral("Ada"));
         auto *amount = sheet->findChild<QLineEdit *>(QStringLiteral("expenseAmount"));
         amount->selectAll();
         QTest::keyClicks(amount, QStringLiteral("900"));
@@ -368,6 +381,11 @@ private Q_SLOTS:
         const ExpenseRecord stored = s.f.db->getAllExpenses(s.f.bizId).first();
         QVERIFY(stored.voided);
         QCOMPARE(stored.amount, 700.0);
+        QCOMPARE(s.f.value(QStringLiteral("expenses"), QStringLiteral("e-1"), QStringLiteral("synced")).toInt(), 1);
+        QCOMPARE(s.f.fake.collection(QStringLiteral("/api/finance/expenses/")).value(0).value("amount").toDouble(),
+                 700.0);
+        if (atServiceOnly)
+            shots::take(screen, QStringLiteral("expense_edit_voided_elsewhere"));
         if (sheet)
             sheet->finish(false);
         QTRY_COMPARE(runningActions(), 0);
