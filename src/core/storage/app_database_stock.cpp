@@ -120,7 +120,9 @@ void tellTransferred(AppDatabase &db, const InventoryBatch &source, const Invent
         return;
     StockTouchedRows touched = touchedStock(source.itemId, {source.id});
     touched << std::pair{kBatches, target.id};
-    background::callKeyed(db, apicall::transferBatch(source.id, batchTransferPayload(*target.locationId, qty, note)),
+    background::callKeyed(db,
+                          apicall::transferBatch(source.id,
+                                                 batchTransferPayload(*target.locationId, qty, note, target.id)),
                           requestKey, bizId, touched);
 }
 
@@ -495,6 +497,10 @@ bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
     }
     InventoryBatch moved = arrivingBatch(source.itemId, toLocationId, qty, source.costPrice, now, now);
     moved.expiryDate = source.expiryDate;
+    // The batch the move makes there is the service's too: it takes the
+    // move's key as its id (transferBatchAtService asks under that id).
+    if (!requestKey.isEmpty())
+        moved.id = requestKey;
     QJsonObject movedRow = moved.toJson();
     movedRow.insert(QStringLiteral("synced"), 1); // see tellTransferred
     insert(kBatches, movedRow);
@@ -523,7 +529,7 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
             .toInt() > 0;
     if (waiting)
         co_return false;
-    const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note));
+    const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note, requestKey));
     QString reason;
     try {
         co_await api().perform(call, requestKey);
@@ -574,8 +580,19 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
 
 void AppDatabase::undoRefusedCall(const QJsonObject &row)
 {
-    if (row.value(QStringLiteral("kind")).toString() != QLatin1String("transfer_batch"))
+    const QString kind = row.value(QStringLiteral("kind")).toString();
+    if (kind == QLatin1String("dispatch_waybill")) {
+        undoRefusedDispatch(row);
         return;
+    }
+    if (kind == QLatin1String("receive_waybill")) {
+        undoRefusedReceipt(row);
+        return;
+    }
+    if (kind != QLatin1String("transfer_batch"))
+        return;
+    // Its waybill, if one was made, never arrives.
+    cancelWaybillsOf(row);
     const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
     const qsizetype at = parts.lastIndexOf(QStringLiteral("transfer"));
     if (at < 1)
