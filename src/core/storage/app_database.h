@@ -810,7 +810,8 @@ public:
     // Asks the service to mark the waybill received before the goods are
     // added here: true when it did; false when it was not reached or does
     // not hold the waybill yet. A waybill received on another computer, or
-    // cancelled, is refused with its sentence (AppError). Writes nothing.
+    // cancelled (there or here), is refused with its sentence (AppError).
+    // Writes nothing.
     QCoro::Task<bool> receiveAtService(Waybill waybill, std::optional<QString> staffId,
                                        std::optional<QString> staffName, QString requestKey);
     // A transfer's waybill: stored as addWaybill does and tied to the

@@ -373,7 +373,10 @@ QCoro::Task<bool> AppDatabase::receiveAtService(Waybill waybill, std::optional<Q
         StoreSql sql(*this);
         stored = storedWaybill(sql, waybill.id);
     }
-    if (!stored || stored->isReceived() || stored->isCancelled() || !stored->toLocationId)
+    // A shipment known here to be cancelled is refused without asking.
+    if (stored && stored->isCancelled())
+        throw AppError(kCancelledShipment);
+    if (!stored || stored->isReceived() || !stored->toLocationId)
         co_return false;
     // A waybill the service does not hold yet (its push or its dispatch
     // still waiting) is received here and told after them.
@@ -500,7 +503,17 @@ void AppDatabase::cancelWaybillsOf(const QJsonObject &row)
     StoreSql sql(*this);
     for (const QString &id : waybillsTouched(row)) {
         std::optional<Waybill> waybill = storedWaybill(sql, id);
-        if (!waybill || waybill->isReceived() || waybill->isCancelled())
+        if (!waybill || waybill->isCancelled())
+            continue;
+        // A receipt booked here that has not reached the service yet is
+        // refused in its turn (and undone then): the waybill is cancelled
+        // all the same. One the service took stays received.
+        const bool receiptWaits =
+            scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE kind = 'receive_waybill' "
+                                  "AND refused_at IS NULL AND instr(path, ?) > 0"),
+                   {QStringLiteral("/waybills/") + id + QStringLiteral("/receive/")})
+                .toInt() > 0;
+        if (waybill->isReceived() && !receiptWaits)
             continue;
         waybill->status = Waybill::statusCancelled;
         exec(QStringLiteral("UPDATE waybills SET status = ?, synced = 0 WHERE id = ?"), {waybill->status, id});

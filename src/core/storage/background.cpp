@@ -1222,12 +1222,14 @@ QString refusedReceiptLine(AppDatabase &database, const QJsonObject &row)
 {
     const QString waybillId = refusedPathId(row, QStringLiteral("receive"));
     const auto waybill = StoreSql(database).selectOne(
-        QStringLiteral("SELECT ref, to_location_id FROM waybills WHERE id = ? LIMIT 1"), {waybillId});
+        QStringLiteral("SELECT ref, to_location_id, status FROM waybills WHERE id = ? LIMIT 1"), {waybillId});
     const QString ref = waybill ? waybill->value(QStringLiteral("ref")).toString() : waybillId;
     const QString to = locationName(database, waybill ? waybill->value(QStringLiteral("to_location_id")).toString() : QString(),
                                     QStringLiteral("its destination"));
+    // Its dispatch undone here, or the service's word for it.
     const bool cancelled =
-        row.value(QStringLiteral("last_error")).toString().contains(QLatin1String("cancel"), Qt::CaseInsensitive);
+        (waybill && waybill->value(QStringLiteral("status")).toString() == QLatin1String("cancelled"))
+        || row.value(QStringLiteral("last_error")).toString().contains(QLatin1String("cancel"), Qt::CaseInsensitive);
     return QStringLiteral("Receipt undone: waybill %1 %2, so the stock this computer added for it at %3 was taken "
                           "back out. Check what %3 holds.")
         .arg(ref,

@@ -672,10 +672,11 @@ QCoro::Task<void> receiveShipment(SharedData &data, Waybill waybill)
     const std::optional<QString> staffName = userName(data);
     const QString requestKey = generateId();
     const bool there = co_await data.store().receiveAtService(waybill, staffId, staffName, requestKey);
-    whStoreStep([&] {
+    try {
         data.store().receiveWaybillAtBranch(waybill, staffId, staffName, there, requestKey);
-        return 0;
-    });
+    } catch (...) {
+        throw AppError(QStringLiteral("Failed. Try again."));
+    }
     data.refreshChanged();
 }
 

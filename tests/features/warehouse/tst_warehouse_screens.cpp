@@ -479,6 +479,50 @@ private slots:
     // Events pulled from the service: the warehouse's latest, the log's
     // rows at a location, an item's ledger with its running balance, and
     // the CSV of both views.
+    // The page's recent movements follow the stock events a pull brings
+    // (a dispatch or a delivery made here reaches the log that way) while
+    // it stays open, even when no batch moved with them.
+    void recentMovementsFollowThePull()
+    {
+        WarehouseSetup s;
+        QVERIFY(s.f.waitForBackground());
+        QVERIFY(waitTask(s.f.db->pullRecentChanges(s.f.bizId)).complete);
+        s.data->refreshChanged();
+        WarehouseInventoryScreen *page = s.openWarehouse();
+        QTRY_VERIFY(page->loaded());
+        const auto rowTexts = [page] {
+            QStringList texts;
+            for (QWidget *row : page->findChildren<QWidget *>("whMovementRow")) {
+                for (QLabel *label : row->findChildren<QLabel *>())
+                    texts << label->text();
+            }
+            return texts.join(u'|');
+        };
+        QTRY_VERIFY(!page->findChildren<QWidget *>("whMovementRow").isEmpty());
+        QVERIFY(!rowTexts().contains(QStringLiteral("→ Main Shop")));
+
+        // Another computer's dispatch of 2 from the March batch: its event
+        // alone is new (this file's batch figures are the service's).
+        QList<QJsonObject> stock = s.f.fake.collection(QStringLiteral("/api/inventory/"));
+        for (QJsonObject &item : stock) {
+            if (item.value("id").toString() != kRice)
+                continue;
+            QJsonArray batches = item.value("batches").toArray();
+            QJsonObject march = batches.at(0).toObject();
+            QJsonArray events = march.value("events").toArray();
+            events.append(serviceEvent("e-dispatch", "transferred", 2, "Warehouse dispatch",
+                                       "2030-01-01T09:00:00.000", kWh, kShop));
+            march.insert("events", events);
+            batches.replace(0, march);
+            item.insert("batches", batches);
+        }
+        s.f.fake.setCollection(QStringLiteral("/api/inventory/"), stock);
+        QVERIFY(waitTask(s.f.db->pullRecentChanges(s.f.bizId)).complete);
+        s.data->refreshChanged();
+        QTRY_VERIFY2(rowTexts().contains(QStringLiteral("Apapa Warehouse → Main Shop")), qPrintable(rowTexts()));
+        shoot(s.window, QStringLiteral("warehouse_movements_followed"));
+    }
+
     void movementLogAndExport()
     {
         WarehouseSetup s;
