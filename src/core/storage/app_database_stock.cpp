@@ -529,25 +529,13 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
             .toInt() > 0;
     if (waiting)
         co_return false;
-    const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note, requestKey));
-    QString reason;
-    try {
-        co_await api().perform(call, requestKey);
-        co_return true;
-    } catch (const ApiError &error) {
-        const std::optional<int> status = error.status();
-        // 404: a batch the service does not hold (yet).
-        if (!error.refusedAsItStands() || *status == 404) {
-            qInfo() << "batch transfer not reached:" << describeSyncError(error);
-            co_return false;
-        }
-        reason = describeSyncError(error);
-        qInfo() << "batch transfer refused:" << reason;
-    } catch (const std::exception &error) {
-        // A reply it could not read: whether it was taken is not known.
-        qInfo() << "batch transfer unanswered:" << error.what();
-        co_return false;
-    }
+    const QString act = QStringLiteral("batch transfer");
+    const AskedFirst asked = co_await askFirst(
+        *this, apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note, requestKey)), requestKey,
+        act);
+    if (!asked.refusal)
+        co_return asked.taken;
+    const QString reason = *asked.refusal;
     // What the batch holds at the service now, when it can be read.
     std::optional<qint64> held;
     try {
@@ -576,6 +564,27 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
               .arg(QString::number(std::max<qint64>(*held, 0)), from)
         : background::serviceReasonInWords(reason);
     throw AppError(what + why + QStringLiteral(". Nothing was moved; sync, then try again."));
+}
+
+QCoro::Task<AskedFirst> askFirst(AppDatabase &db, ApiCall call, QString requestKey, QString what)
+{
+    try {
+        co_await db.api().perform(call, requestKey);
+        co_return AskedFirst{true, std::nullopt};
+    } catch (const ApiError &error) {
+        const std::optional<int> status = error.status();
+        if (!error.refusedAsItStands() || *status == 404) {
+            qInfo() << what << "not reached:" << describeSyncError(error);
+            co_return AskedFirst{};
+        }
+        const QString reason = describeSyncError(error);
+        qInfo() << what << "refused:" << reason;
+        co_return AskedFirst{false, reason};
+    } catch (const std::exception &error) {
+        // A reply it could not read: whether it was taken is not known.
+        qInfo() << what << "unanswered:" << error.what();
+        co_return AskedFirst{};
+    }
 }
 
 void AppDatabase::undoRefusedCall(const QJsonObject &row)

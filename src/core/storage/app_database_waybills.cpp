@@ -1,6 +1,5 @@
 #include "core/api/api_call.h"
 #include "core/api/api_client.h"
-#include "core/api/api_error.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
@@ -272,24 +271,12 @@ QCoro::Task<bool> AppDatabase::dispatchAtService(Waybill waybill, QString reques
         if (unsent || waiting)
             co_return false;
     }
-    const ApiCall call = apicall::dispatchWaybill(waybillPushPayload(waybill));
-    QString reason;
-    try {
-        co_await api().perform(call, requestKey);
-        co_return true;
-    } catch (const ApiError &error) {
-        const std::optional<int> status = error.status();
-        if (!error.refusedAsItStands() || *status == 404) {
-            qInfo() << "dispatch not reached:" << describeSyncError(error);
-            co_return false;
-        }
-        reason = describeSyncError(error);
-        qInfo() << "dispatch refused:" << reason;
-    } catch (const std::exception &error) {
-        // A reply it could not read: whether it was taken is not known.
-        qInfo() << "dispatch unanswered:" << error.what();
-        co_return false;
-    }
+    const QString what = QStringLiteral("dispatch");
+    const AskedFirst asked =
+        co_await askFirst(*this, apicall::dispatchWaybill(waybillPushPayload(waybill)), requestKey, what);
+    if (!asked.refusal)
+        co_return asked.taken;
+    const QString reason = *asked.refusal;
     // What the warehouse holds at the service now, item by item, when it can
     // be read: the first line it cannot cover is named.
     QHash<QString, qint64> held;
@@ -387,25 +374,13 @@ QCoro::Task<bool> AppDatabase::receiveAtService(Waybill waybill, std::optional<Q
                    .toInt() > 0;
     if (waiting)
         co_return false;
-    const ApiCall call =
-        apicall::markWaybillReceived(stored->id, staffId, staffName, receiptBatches(*stored, requestKey));
-    QString reason;
-    try {
-        co_await api().perform(call, requestKey);
-        co_return true;
-    } catch (const ApiError &error) {
-        const std::optional<int> status = error.status();
-        if (!error.refusedAsItStands() || *status == 404) {
-            qInfo() << "waybill receipt not reached:" << describeSyncError(error);
-            co_return false;
-        }
-        reason = describeSyncError(error);
-        qInfo() << "waybill receipt refused:" << reason;
-    } catch (const std::exception &error) {
-        qInfo() << "waybill receipt unanswered:" << error.what();
-        co_return false;
-    }
-    throw AppError(refusedAsCancelled(reason) ? kCancelledShipment : kReceivedElsewhere);
+    const QString what = QStringLiteral("waybill receipt");
+    const AskedFirst asked = co_await askFirst(
+        *this, apicall::markWaybillReceived(stored->id, staffId, staffName, receiptBatches(*stored, requestKey)),
+        requestKey, what);
+    if (!asked.refusal)
+        co_return asked.taken;
+    throw AppError(refusedAsCancelled(*asked.refusal) ? kCancelledShipment : kReceivedElsewhere);
 }
 
 void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::optional<QString> &staffId,

@@ -44,6 +44,21 @@ void refuseInserts(StoreFixture &f, const QString &table)
                    .arg(table));
 }
 
+// 30 Rice 50kg at Ikeja (Lekki the other branch), at the service too,
+// where 25 of it were sold since (on another computer).
+bool mostlySoldAtTheService(StoreFixture &f)
+{
+    addLocation(f, QStringLiteral("Ikeja"), true);
+    addLocation(f, QStringLiteral("Lekki"));
+    f.db->upsertInventoryItem(item(f.bizId, kItem, QStringLiteral("Rice 50kg")));
+    f.db->addBatch(batch(QStringLiteral("b1"), kItem, 30, QStringLiteral("Ikeja")));
+    if (!f.waitForBackground())
+        return false;
+    waitTask(f.api->perform(
+        apicall::deductInventoryFefo(kItem, 25, QStringLiteral("sold"), QStringLiteral("Sale QV-2"), std::nullopt)));
+    return true;
+}
+
 } // namespace
 
 class TestStoreBatches : public QObject
@@ -474,13 +489,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, reached);
         StoreFixture f;
-        addLocation(f, QStringLiteral("Ikeja"), true);
-        addLocation(f, QStringLiteral("Lekki"));
-        f.db->upsertInventoryItem(item(f.bizId, kItem, QStringLiteral("Rice 50kg")));
-        f.db->addBatch(batch(QStringLiteral("b1"), kItem, 30, QStringLiteral("Ikeja")));
-        QVERIFY(f.waitForBackground());
-        waitTask(f.api->perform(
-            apicall::deductInventoryFefo(kItem, 25, QStringLiteral("sold"), QStringLiteral("Sale QV-2"), std::nullopt)));
+        QVERIFY(mostlySoldAtTheService(f));
         const QString transferPath = QStringLiteral("/api/inventory/batches/b1/transfer/");
         if (!reached)
             f.fake.scriptReply(transferPath, {.status = 503}, 1);
@@ -543,13 +552,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, madeAfterTheRefusal);
         StoreFixture f;
-        addLocation(f, QStringLiteral("Ikeja"), true);
-        addLocation(f, QStringLiteral("Lekki"));
-        f.db->upsertInventoryItem(item(f.bizId, kItem, QStringLiteral("Rice 50kg")));
-        f.db->addBatch(batch(QStringLiteral("b1"), kItem, 30, QStringLiteral("Ikeja")));
-        QVERIFY(f.waitForBackground());
-        waitTask(f.api->perform(
-            apicall::deductInventoryFefo(kItem, 25, QStringLiteral("sold"), QStringLiteral("Sale QV-2"), std::nullopt)));
+        QVERIFY(mostlySoldAtTheService(f));
         const QString transferPath = QStringLiteral("/api/inventory/batches/b1/transfer/");
         f.fake.scriptReply(transferPath, {.status = 503}, -1);
         QVERIFY(f.db->transferBatch(QStringLiteral("b1"), QStringLiteral("Lekki"), 25, QStringLiteral("restock"), false,

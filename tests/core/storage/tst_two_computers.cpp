@@ -559,6 +559,17 @@ std::optional<Waybill> waybillOn(AppDatabase &db, const QString &bizId, const QS
     return std::nullopt;
 }
 
+// The sentence `act` was refused with; empty when it went through.
+QString refusalOf(const std::function<void()> &act)
+{
+    try {
+        act();
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
 // A receipt as the warehouse screens book it: asked of the service first.
 void receiveAsked(AppDatabase &db, const Waybill &waybill, const QString &staffName)
 {
@@ -1748,13 +1759,9 @@ private Q_SLOTS:
                                 "computer and the waybill is cancelled; check what Apapa Warehouse holds and dispatch "
                                 "again if it is still needed.")
                      .arg(toMain.ref));
-        try {
-            receiveAsked(*other.db, toMain, QStringLiteral("Ada"));
-            QFAIL("a cancelled waybill was received");
-        } catch (const AppError &error) {
-            QCOMPARE(error.message(), QStringLiteral("This shipment was cancelled, so it cannot be received. Nothing "
-                                                     "was added to the stock here."));
-        }
+        QCOMPARE(refusalOf([&] { receiveAsked(*other.db, toMain, QStringLiteral("Ada")); }),
+                 QStringLiteral("This shipment was cancelled, so it cannot be received. Nothing was added to the "
+                                "stock here."));
         QCOMPARE(milkAt(*other.db, kMainShop), 0);
 
         // The first waybill reaches the branch's computer, with the movement
@@ -1779,13 +1786,9 @@ private Q_SLOTS:
         QCOMPARE(received.value(QStringLiteral("received_by_staff_name")).toString(), QStringLiteral("Chidi"));
 
         // The dispatching computer, before it pulls, is refused a second receipt.
-        try {
-            receiveAsked(*f.db, toLekki, QStringLiteral("Bola"));
-            QFAIL("a waybill was received twice");
-        } catch (const AppError &error) {
-            QCOMPARE(error.message(), QStringLiteral("This shipment was already received on another computer, so "
-                                                     "nothing was added to the stock here."));
-        }
+        QCOMPARE(refusalOf([&] { receiveAsked(*f.db, toLekki, QStringLiteral("Bola")); }),
+                 QStringLiteral("This shipment was already received on another computer, so nothing was added to "
+                                "the stock here."));
         sendAll(f, *f.db);
         sendAll(f, *other.db);
         for (AppDatabase *db : {f.db.get(), other.db.get()}) {
@@ -1824,15 +1827,10 @@ private Q_SLOTS:
 
         const Waybill second = other.db->prepareDispatch(f.bizId, kApapa, milkLines(60), QString(),
                                                          QStringLiteral("staff-2"), QStringLiteral("Ada"), kMainShop);
-        try {
-            waitTask(other.db->dispatchAtService(second, QStringLiteral("key-2")));
-            QFAIL("the dispatch was not refused");
-        } catch (const AppError &error) {
-            QCOMPARE(error.message(),
-                     QStringLiteral("The service refused to dispatch 60 Peak Milk from Apapa Warehouse to Main Shop: "
-                                    "Apapa Warehouse holds only 18 now, probably dispatched or sold on another "
-                                    "computer. Nothing was dispatched; sync, then try again."));
-        }
+        QCOMPARE(refusalOf([&] { waitTask(other.db->dispatchAtService(second, QStringLiteral("key-2"))); }),
+                 QStringLiteral("The service refused to dispatch 60 Peak Milk from Apapa Warehouse to Main Shop: "
+                                "Apapa Warehouse holds only 18 now, probably dispatched or sold on another "
+                                "computer. Nothing was dispatched; sync, then try again."));
         QCOMPARE(milkAt(*other.db, kApapa), 78);
         QVERIFY(other.db->getWaybills(f.bizId).isEmpty());
         QCOMPARE(other.db->getPendingSyncCount(f.bizId), 0);

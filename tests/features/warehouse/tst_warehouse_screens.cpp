@@ -29,6 +29,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -444,6 +445,33 @@ private slots:
         QCOMPARE(s.heldAt(kWh, kBeans), 4);
         QTRY_VERIFY(page->logShown().first().isReceived());
         QTRY_COMPARE(statValue(page, "whTotalProducts"), QStringLiteral("TOTAL PRODUCTS|2"));
+    }
+
+    // A shipment cancelled (its dispatch refused by the service) reads
+    // "CANCELLED" in the log and offers no "Confirm Receipt".
+    void aCancelledShipmentOffersNoReceipt()
+    {
+        WarehouseSetup s;
+        Waybill cancelled;
+        cancelled.id = QStringLiteral("wb-cancelled");
+        cancelled.bizId = s.f.bizId;
+        cancelled.ref = QStringLiteral("WB-00000042");
+        cancelled.fromLocationId = kWh2;
+        cancelled.toLocationId = kWh;
+        cancelled.items = {WaybillItem{kBeans, QStringLiteral("Beans"), 4, QStringLiteral("Pack"), 50.0}};
+        cancelled.status = Waybill::statusCancelled;
+        cancelled.staffName = QStringLiteral("Ada");
+        cancelled.createdAt = nowLocal();
+        s.f.db->addWaybill(cancelled);
+        WarehouseInventoryScreen *page = s.openWarehouse();
+        QTRY_VERIFY(page->loaded());
+        QTRY_COMPARE(page->logShown().size(), 1);
+        QVERIFY(page->logShown().first().isCancelled());
+        auto *log = page->findChild<CardList *>("whWaybillLog");
+        QVERIFY(log->actionRect(0, "confirm").isEmpty());
+        for (QScrollArea *scroll : page->findChildren<QScrollArea *>())
+            scroll->ensureWidgetVisible(log, 50, 250);
+        shoot(s.window, QStringLiteral("warehouse_log_cancelled"));
     }
 
     // Correcting an item's count; 0 takes it out of the warehouse only.
