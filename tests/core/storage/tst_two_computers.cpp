@@ -1809,6 +1809,45 @@ private Q_SLOTS:
         QCOMPARE(stockOf(*third.db, kMilk), 78);
     }
 
+    // Both computers book the receipt of one shipment while the service is
+    // down: the service takes the first to reach it and refuses the other,
+    // whose computer takes the stock it added back out and names it.
+    void aShipmentReceivedOnBothOfflineIsBookedOnce()
+    {
+        StoreFixture f;
+        seedWarehouseMilk(f, 78);
+        const Waybill sent = f.db->dispatchWaybillFromWarehouse(f.bizId, kApapa, milkLines(60), QString(),
+                                                                QStringLiteral("staff-1"), QStringLiteral("Bola"),
+                                                                kLekki);
+        sendAll(f, *f.db);
+        OtherComputer other(f);
+        const std::optional<Waybill> there = waybillOn(*other.db, f.bizId, sent.id);
+        QVERIFY(there.has_value());
+
+        const QString receipt = QStringLiteral("/api/inventory/waybills/%1/receive/").arg(sent.id);
+        f.fake.scriptReply(receipt, {503}, -1, "POST");
+        receiveAsked(*f.db, sent, QStringLiteral("Bola"));
+        receiveAsked(*other.db, *there, QStringLiteral("Chidi"));
+        QCOMPARE(milkAt(*f.db, kLekki), 60);
+        f.fake.clearScripts();
+        sendAll(f, *other.db);
+        sendAll(f, *f.db);
+
+        QCOMPARE(milkAt(*f.db, kLekki), 0);
+        QCOMPARE(f.db->refusedTransferLines(f.bizId),
+                 QStringList{QStringLiteral("Receipt undone: waybill %1 was already received on another computer, so "
+                                            "the stock this computer added for it at Lekki Branch was taken back "
+                                            "out. Check what Lekki Branch holds.")
+                                 .arg(sent.ref)});
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            pullWhole(f, *db);
+            QCOMPARE(milkAt(*db, kLekki), 60);
+            QCOMPARE(stockOf(*db, kMilk), 78);
+            QCOMPARE(waybillOn(*db, f.bizId, sent.id)->receivedByStaffName, std::optional<QString>(QStringLiteral("Chidi")));
+        }
+        QCOMPARE(serviceStock(f, kMilk), std::make_pair(qint64(78), qint64(78)));
+    }
+
     // Online, a dispatch is asked of the service first: beyond what the
     // warehouse holds there it is refused with its sentence and nothing
     // leaves here.
