@@ -1,3 +1,5 @@
+#include "core/api/api_call.h"
+#include "core/api/api_client.h"
 #include "core/providers/shared_data.h"
 #include "core/reports/pdf_read.h"
 #include "core/storage/app_database.h"
@@ -410,6 +412,38 @@ private slots:
         QTRY_VERIFY(list->actionRect(0, "confirm").isEmpty());
         QTRY_VERIFY(lastWaybill(s).isReceived());
         QCOMPARE(lastWaybill(s).receivedByStaffName, std::optional<QString>(QStringLiteral("Bola")));
+    }
+
+    // Another computer sent 8 of the warehouse's 10 bags meanwhile: the
+    // dispatch, asked of the service first, is refused with its sentence,
+    // the sheet stays open with its line and nothing leaves here.
+    void aDispatchTheServiceRefusesLeavesTheStock()
+    {
+        WarehouseSetup s;
+        QVERIFY(s.f.waitForBackground());
+        waitTask(s.f.api->perform(apicall::deductInventoryFefo(kRice, 8, QStringLiteral("transferred"),
+                                                               QStringLiteral("Warehouse dispatch"), kWh)));
+        WarehouseInventoryScreen *page = s.openWarehouse();
+        QTRY_VERIFY(page->loaded());
+        QVERIFY(click(page, "dispatchButton"));
+        auto *sheet = s.waitFor<DispatchSheet>();
+        QVERIFY(sheet);
+        type(sheet, "dispatchSearch", "rice");
+        QVERIFY(click(sheet, "pickCandidate"));
+        type(sheet, "dispatchQty", "6");
+        QVERIFY(click(sheet, "dispatchAddLine"));
+        sheet->choose(kShop);
+        QVERIFY(click(sheet, "dispatchSubmit", "Dispatch (1 item)"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("The service refused to dispatch 6 Rice 50kg from Apapa Warehouse to "
+                                               "Main Shop: Apapa Warehouse holds only 2 now, probably dispatched or "
+                                               "sold on another computer. Nothing was dispatched; sync, then try "
+                                               "again."));
+        QVERIFY(sheet->isVisible());
+        QVERIFY(button(sheet, "dispatchSubmit", "Dispatch (1 item)"));
+        QCOMPARE(s.heldAt(kWh), 10);
+        QVERIFY(s.f.db->getWaybills(s.f.bizId).isEmpty());
+        shoot(s.window, QStringLiteral("warehouse_dispatch_refused"));
+        sheet->finish(false);
     }
 
     // A shipment sent here from another warehouse is confirmed in the log;
