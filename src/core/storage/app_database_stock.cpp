@@ -530,9 +530,8 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
     if (waiting)
         co_return false;
     const QString act = QStringLiteral("batch transfer");
-    const AskedFirst asked = co_await askFirst(
-        *this, apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note, requestKey)), requestKey,
-        act);
+    const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note, requestKey));
+    const AskedFirst asked = co_await askFirst(*this, call, requestKey, act);
     if (!asked.refusal)
         co_return asked.taken;
     const QString reason = *asked.refusal;

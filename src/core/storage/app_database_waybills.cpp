@@ -272,8 +272,8 @@ QCoro::Task<bool> AppDatabase::dispatchAtService(Waybill waybill, QString reques
             co_return false;
     }
     const QString what = QStringLiteral("dispatch");
-    const AskedFirst asked =
-        co_await askFirst(*this, apicall::dispatchWaybill(waybillPushPayload(waybill)), requestKey, what);
+    const ApiCall call = apicall::dispatchWaybill(waybillPushPayload(waybill));
+    const AskedFirst asked = co_await askFirst(*this, call, requestKey, what);
     if (!asked.refusal)
         co_return asked.taken;
     const QString reason = *asked.refusal;
@@ -375,9 +375,9 @@ QCoro::Task<bool> AppDatabase::receiveAtService(Waybill waybill, std::optional<Q
     if (waiting)
         co_return false;
     const QString what = QStringLiteral("waybill receipt");
-    const AskedFirst asked = co_await askFirst(
-        *this, apicall::markWaybillReceived(stored->id, staffId, staffName, receiptBatches(*stored, requestKey)),
-        requestKey, what);
+    const ApiCall call =
+        apicall::markWaybillReceived(stored->id, staffId, staffName, receiptBatches(*stored, requestKey));
+    const AskedFirst asked = co_await askFirst(*this, call, requestKey, what);
     if (!asked.refusal)
         co_return asked.taken;
     throw AppError(refusedAsCancelled(*asked.refusal) ? kCancelledShipment : kReceivedElsewhere);
