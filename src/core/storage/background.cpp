@@ -570,10 +570,12 @@ Outcome outcomeOf(const ApiCall &call, const std::exception &error)
         return Outcome::Failed;
     const int status = *api->status();
     // A one-time act on one record (a phone sold, a run's output, a
-    // proforma converted) carries its own key: a 409 to it is the service
-    // holding that record as another computer left it, not this call.
+    // proforma converted, a shipment dispatched or received) carries its own
+    // key: a 409 to it is the service holding that record as another
+    // computer left it, not this call.
     const bool oneTimeAct = call.kind == QLatin1String("sell_unit") || call.kind == QLatin1String("convert_proforma")
-        || call.kind == QLatin1String("complete_production_batch");
+        || call.kind == QLatin1String("complete_production_batch") || call.kind == QLatin1String("dispatch_waybill")
+        || call.kind == QLatin1String("receive_waybill");
     if ((status == 404 && call.method == "DELETE") || (background::alreadyDelivered(error) && !oneTimeAct))
         return Outcome::Sent;
     if (api->refusedAsItStands())
