@@ -711,6 +711,8 @@ FakeService::Reply FakeService::serveApi(const Request &request, const std::opti
         return *shaped;
     if (auto restaurant = serveRestaurant(request))
         return *restaurant;
+    if (auto waybills = serveWaybills(request, userId))
+        return *waybills;
     if (auto stock = serveStock(request))
         return *stock;
     return serveCollection(request);
@@ -784,34 +786,11 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
         if (!item)
             return std::nullopt;
         const qint64 wanted = body.value(QLatin1String("qty")).toInteger();
-        const QJsonValue location = body.value(QLatin1String("location_id"));
         QJsonArray batches = item->value(QLatin1String("batches")).toArray();
-        QList<qsizetype> order;
-        for (qsizetype i = 0; i < batches.size(); ++i) {
-            const QJsonObject b = batches.at(i).toObject();
-            if (b.value(QLatin1String("qty")).toInteger() > 0
-                && (!location.isString() || b.value(QLatin1String("location")) == location))
-                order.append(i);
-        }
-        std::stable_sort(order.begin(), order.end(), [&batches](qsizetype a, qsizetype b) {
-            const QString ea = batches.at(a).toObject().value(QLatin1String("expiry_date")).toString();
-            const QString eb = batches.at(b).toObject().value(QLatin1String("expiry_date")).toString();
-            if (ea.isEmpty() != eb.isEmpty())
-                return eb.isEmpty();
-            return ea < eb;
-        });
         qint64 left = wanted;
-        qint64 total = 0;
-        for (const qsizetype i : std::as_const(order)) {
-            if (left <= 0)
-                break;
-            QJsonObject b = batches.at(i).toObject();
-            const qint64 take = std::min(left, b.value(QLatin1String("qty")).toInteger());
-            b.insert(QStringLiteral("qty"), b.value(QLatin1String("qty")).toInteger() - take);
-            b.insert(QStringLiteral("updated_at"), now);
-            batches.replace(i, b);
+        for (const auto &[index, take] : takeFirstExpiry(batches, wanted, body.value(QLatin1String("location_id")), now))
             left -= take;
-        }
+        qint64 total = 0;
         for (const QJsonValue &b : std::as_const(batches))
             total += b.toObject().value(QLatin1String("qty")).toInteger();
         item->insert(QStringLiteral("batches"), batches);
@@ -839,7 +818,12 @@ std::optional<FakeService::Reply> FakeService::serveStock(const Request &request
         source.insert(QStringLiteral("updated_at"), now);
         batches.replace(at, source);
         QJsonObject moved = source;
-        moved.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        // Under the id the client keeps for it, when it names one it does
+        // not hold yet.
+        const QString targetId = body.value(QLatin1String("target_batch_id")).toString();
+        const bool targetIdFree = !targetId.isEmpty() && findEntry("batches", targetId).first == nullptr;
+        moved.insert(QStringLiteral("id"),
+                     targetIdFree ? targetId : QUuid::createUuid().toString(QUuid::WithoutBraces));
         moved.insert(QStringLiteral("location"), target);
         moved.insert(QStringLiteral("qty"), qty);
         moved.remove(QStringLiteral("events"));

@@ -82,6 +82,14 @@ class QTcpSocket;
 // whose name holds "item_name"; "inactive": no purchase in "days", 30),
 // with their preview ({"count"}), their counts (the quota blocks the rest)
 // and the history (a bare list, newest first).
+// Waybills: "/api/inventory/waybills/dispatch/" takes a waybill's lines out
+// of its "from_location" first expiry first, with a "transferred" event to
+// its "to_location" on each batch, and keeps the waybill in transit; a line
+// the location cannot cover refuses the whole dispatch (400 {"detail"}),
+// never a part. ".../<id>/receive/" marks a kept waybill received with its
+// receiver and keeps the "batches" it names at the destination; a waybill
+// received already or cancelled is refused (400 {"detail"}); a waybill
+// pushed again keeps its receipt.
 // The restaurant: "/api/restaurant/tabs/" lists the open tabs only (a bare
 // list); "<tab>/close/" closes an open tab with "sale_id" (an unknown or
 // closed tab is refused); "/api/restaurant/order-rounds/<id>/accept/" and
@@ -277,6 +285,13 @@ private:
     void countSmsSent(qint64 count);
     QList<QJsonObject> campaignRecipients(const QString &segment, const QJsonObject &params) const;
     std::optional<Reply> serveStock(const Request &request);
+    // A warehouse's dispatch and a waybill's receipt (fake_service_stock.cpp).
+    std::optional<Reply> serveWaybills(const Request &request, const std::optional<QString> &userId);
+    // Takes up to `wanted` from `batches` first expiry first (batches
+    // without a date last), at `location` when it is text: what it took of
+    // each batch (index, quantity), in the order taken.
+    static QList<std::pair<qsizetype, qint64>> takeFirstExpiry(QJsonArray &batches, qint64 wanted,
+                                                               const QJsonValue &location, const QString &now);
     // Table tabs and their rounds, menu batches and day-line closes, as the
     // service keeps them (fake_service_restaurant.cpp).
     std::optional<Reply> serveRestaurant(const Request &request);

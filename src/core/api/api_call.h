@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -82,8 +83,16 @@ ApiCall restockUnit(const QString &unitId);
 ApiCall writeOffUnit(const QString &unitId);
 ApiCall markUnitDamaged(const QString &unitId);
 ApiCall transferUnit(const QString &unitId, const QString &toLocationId, const QString &note);
+// `batches` (when not empty): the batches the receipt adds at the
+// destination, each {"id", "item_id", "qty", "cost_price"}; the service
+// keeps them under those ids.
 ApiCall markWaybillReceived(const QString &waybillId, const std::optional<QString> &staffId,
-                            const std::optional<QString> &staffName);
+                            const std::optional<QString> &staffName, const QJsonArray &batches = {});
+// A shipment out of a warehouse: the waybill's push map (with "from_location"
+// and its lines). The service takes the lines from the warehouse's batches
+// and keeps the waybill in transit, or refuses it whole when the warehouse
+// holds less than a line.
+ApiCall dispatchWaybill(const QJsonObject &payload);
 
 // Staff and the business.
 ApiCall deletePosition(const QString &positionId);

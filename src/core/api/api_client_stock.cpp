@@ -105,14 +105,23 @@ ApiCall apicall::transferUnit(const QString &unitId, const QString &toLocationId
 }
 
 ApiCall apicall::markWaybillReceived(const QString &waybillId, const std::optional<QString> &staffId,
-                                     const std::optional<QString> &staffName)
+                                     const std::optional<QString> &staffName, const QJsonArray &batches)
 {
     // Unlike the optional keys elsewhere, both receiver keys always go out,
     // null when the receiver is not known.
-    const QJsonObject body{{QStringLiteral("received_by_staff_id"), textOrNull(staffId)},
-                           {QStringLiteral("received_by_staff_name"), textOrNull(staffName)}};
+    QJsonObject body{{QStringLiteral("received_by_staff_id"), textOrNull(staffId)},
+                     {QStringLiteral("received_by_staff_name"), textOrNull(staffName)}};
+    if (!batches.isEmpty())
+        body.insert(QStringLiteral("batches"), batches);
     return apicall::make("receive_waybill", "POST", inventoryPath(QStringLiteral("waybills/") + waybillId, "/receive/"),
                          QStringLiteral("waybill receipt"), body);
+}
+
+ApiCall apicall::dispatchWaybill(const QJsonObject &payload)
+{
+    const QString ref = payload.value(QStringLiteral("ref")).toString();
+    return apicall::make("dispatch_waybill", "POST", inventoryPath(QStringLiteral("waybills"), "/dispatch/"),
+                         QStringLiteral("dispatch ") + ref, payload);
 }
 
 ApiCall apicall::processReturn(const QJsonObject &payload)

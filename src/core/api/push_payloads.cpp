@@ -445,10 +445,14 @@ QJsonObject batchQtyPayload(qint64 qty)
     return {{QStringLiteral("qty"), qty}};
 }
 
-QJsonObject batchTransferPayload(const QString &toLocationId, qint64 qty, const QString &note)
+QJsonObject batchTransferPayload(const QString &toLocationId, qint64 qty, const QString &note,
+                                 const QString &targetBatchId)
 {
-    return {{QStringLiteral("to_location_id"), toLocationId}, {QStringLiteral("qty"), qty},
-            {QStringLiteral("note"), note}};
+    QJsonObject payload{{QStringLiteral("to_location_id"), toLocationId}, {QStringLiteral("qty"), qty},
+                        {QStringLiteral("note"), note}};
+    if (!targetBatchId.isEmpty())
+        payload.insert(QStringLiteral("target_batch_id"), targetBatchId);
+    return payload;
 }
 
 QJsonObject deviceUnitPushPayload(const DeviceUnit &u)

@@ -116,8 +116,10 @@ QJsonObject batchRemovedPayload();
 // What a batch holds after stock was taken out of that batch itself.
 QJsonObject batchQtyPayload(qint64 qty);
 // Part of a batch moved to another location; the service keeps its own
-// batch there.
-QJsonObject batchTransferPayload(const QString &toLocationId, qint64 qty, const QString &note);
+// batch there, under `targetBatchId` when given (the id of the batch this
+// computer keeps there, so that both hold one batch).
+QJsonObject batchTransferPayload(const QString &toLocationId, qint64 qty, const QString &note,
+                                 const QString &targetBatchId = {});
 // A unit received or edited (the item goes in the path).
 QJsonObject deviceUnitPushPayload(const DeviceUnit &unit);
 // A unit captured at the till, sold with `saleId`.

@@ -617,7 +617,9 @@ public:
     // `movedAtService`: the service moved it already (transferBatchAtService)
     // and is not told again (a batch that holds less by now moves what it
     // holds: the next pull brings the service's figures); else the move is
-    // queued, with `requestKey` when an earlier attempt went with one.
+    // queued, with `requestKey` when an earlier attempt went with one. The
+    // batch made at the destination takes `requestKey` as its id when one
+    // is given, as the service's own batch there does.
     bool transferBatch(const QString &batchId, const QString &toLocationId, int qty, const QString &note,
                        bool movedAtService = false, const QString &requestKey = {});
     // Asks the service to move part of a batch it holds before the move is
@@ -631,9 +633,14 @@ public:
                                              QString requestKey);
     // Undoes here what a call the service refused for good had done (its
     // pending_calls row): a refused batch transfer puts the stock back at
-    // its source and drops its row at the destination. Other kinds keep
-    // what they did. The caller's transaction.
+    // its source, drops its row at the destination and cancels its waybill;
+    // a refused dispatch puts the stock back at the warehouse and cancels
+    // its waybill; a refused receipt takes the stock it added back out.
+    // Other kinds keep what they did. The caller's transaction.
     void undoRefusedCall(const QJsonObject &row);
+    // The waybills a refused call names among the rows it touches (a
+    // dispatch's, a transfer's) marked cancelled here, and the service told.
+    void cancelWaybillsOf(const QJsonObject &row);
     // Sets the item's stock at the location (everywhere when absent) to a
     // counted figure: the difference is taken first expiry first or added as
     // a new batch. Audited when actor and name are given.
@@ -767,16 +774,57 @@ public:
     // Takes the lines out of the warehouse and stores a waybill "in_transit"
     // to the destination. A line the warehouse cannot cover in full is
     // refused (InsufficientMaterialException naming the item) before
-    // anything moves; so is a quantity below 1 (AppError).
+    // anything moves; so is a quantity below 1 (AppError). The same as
+    // prepareDispatch, then recordDispatch.
     Waybill dispatchWaybillFromWarehouse(const QString &bizId, const QString &warehouseId,
                                          const QList<WarehouseDispatchLine> &lines, const QString &note,
                                          const std::optional<QString> &staffId,
                                          const std::optional<QString> &staffName, const QString &toLocationId);
+    // The waybill a dispatch would store (new id, reference, each line
+    // costed at the batch that leaves first), after the checks above;
+    // writes nothing.
+    Waybill prepareDispatch(const QString &bizId, const QString &warehouseId,
+                            const QList<WarehouseDispatchLine> &lines, const QString &note,
+                            const std::optional<QString> &staffId, const std::optional<QString> &staffName,
+                            const QString &toLocationId);
+    // Asks the service to take the prepared dispatch out of the warehouse
+    // before it is recorded here, so that stock another computer sent or
+    // sold meanwhile is not sent twice: true when the service took it;
+    // false when it was not reached or may not hold this computer's stock
+    // yet (recordDispatch then queues it). A refusal throws AppError naming
+    // the item, what the warehouse holds at the service now and both
+    // places. Writes nothing here.
+    QCoro::Task<bool> dispatchAtService(Waybill waybill, QString requestKey);
+    // Takes the prepared dispatch's lines out of the warehouse and stores
+    // its waybill. `atService`: the service took it already (a line the
+    // warehouse holds less of by now takes what it holds); otherwise a
+    // line it cannot cover is refused as above and the dispatch is queued
+    // (with `requestKey`) for the service, which refuses it whole when its
+    // warehouse holds less: undoRefusedCall then puts the stock back and
+    // cancels the waybill.
+    void recordDispatch(const Waybill &waybill, bool atService = false, const QString &requestKey = {});
     // Adds the stored waybill's lines at its destination and marks it
     // received. A waybill already received, or without a destination, adds
-    // nothing; one not stored here is refused with AppError.
+    // nothing; one not stored here is refused with AppError, and so is a
+    // cancelled one. The batches it adds are the service's too (their ids
+    // go with the receipt); `atService`: the service took the receipt
+    // already (receiveAtService, with the same `requestKey`), else it is
+    // queued.
     void receiveWaybillAtBranch(const Waybill &waybill, const std::optional<QString> &staffId,
-                                const std::optional<QString> &staffName);
+                                const std::optional<QString> &staffName, bool atService = false,
+                                const QString &requestKey = {});
+    // Asks the service to mark the waybill received before the goods are
+    // added here: true when it did; false when it was not reached or does
+    // not hold the waybill yet. A waybill received on another computer, or
+    // cancelled (there or here), is refused with its sentence (AppError).
+    // Writes nothing.
+    QCoro::Task<bool> receiveAtService(Waybill waybill, std::optional<QString> staffId,
+                                       std::optional<QString> staffName, QString requestKey);
+    // A transfer's waybill: stored as addWaybill does and tied to the
+    // transfer queued under `transferKey`, if it still waits, so that a
+    // refusal of the transfer cancels it too; stored cancelled when the
+    // service refused that transfer already.
+    void addTransferWaybill(Waybill waybill, const QString &transferKey);
 
     // --- combos, dish recipes and day lines (app_database_menu.cpp) ---
 
@@ -924,6 +972,9 @@ private:
     // (the call waits for the batch's first push, which carries what the
     // batch received).
     int takeFromBatch(const QString &batchId, int qty);
+    // What a refused dispatch or receipt did here, undone (undoRefusedCall).
+    void undoRefusedDispatch(const QJsonObject &row);
+    void undoRefusedReceipt(const QJsonObject &row);
     // Restores qty = the sum of the item's batches and cost_price = their
     // quantity-weighted cost (kept when no batch holding stock has a cost).
     // Only a changed cost marks the item for its push: the service adds up
@@ -1293,8 +1344,9 @@ public:
     // Of those, the customer payments the service refused (more than was
     // still owed there): each its sentence, with the amount and what to do.
     QStringList refusedPaymentLines(const QString &bizId);
-    // Of those, the batch transfers the service refused, undone here: each
-    // its sentence, with the item, the quantity and both places.
+    // Of those, the batch transfers, warehouse dispatches and waybill
+    // receipts the service refused, undone here: each its sentence, with
+    // the goods, both places and the waybill cancelled with it.
     QStringList refusedTransferLines(const QString &bizId);
     // Of those, the takes of stock (a sale's deduction, a loss) the service
     // refused: each its sentence, with what it was for, the item and the

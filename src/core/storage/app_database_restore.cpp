@@ -82,6 +82,7 @@ const QStringList &wipedTables()
         QStringLiteral("locations"),
         QStringLiteral("inventory_batch_events"),
         QStringLiteral("production_batches"),
+        QStringLiteral("waybills"),
         QStringLiteral("combos"),
         QStringLiteral("dish_recipes"),
         // The outbox: calls for rows that are gone, or for another business
@@ -97,7 +98,6 @@ const QStringList &wipedTables()
 const QStringList &keptPushedTables()
 {
     static const QStringList tables{
-        QStringLiteral("waybills"),
         QStringLiteral("restaurant_day_lines"),
         QStringLiteral("customer_credits"),
         QStringLiteral("customer_payments"),

@@ -120,7 +120,9 @@ void tellTransferred(AppDatabase &db, const InventoryBatch &source, const Invent
         return;
     StockTouchedRows touched = touchedStock(source.itemId, {source.id});
     touched << std::pair{kBatches, target.id};
-    background::callKeyed(db, apicall::transferBatch(source.id, batchTransferPayload(*target.locationId, qty, note)),
+    background::callKeyed(db,
+                          apicall::transferBatch(source.id,
+                                                 batchTransferPayload(*target.locationId, qty, note, target.id)),
                           requestKey, bizId, touched);
 }
 
@@ -495,6 +497,10 @@ bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
     }
     InventoryBatch moved = arrivingBatch(source.itemId, toLocationId, qty, source.costPrice, now, now);
     moved.expiryDate = source.expiryDate;
+    // The batch the move makes there is the service's too: it takes the
+    // move's key as its id (transferBatchAtService asks under that id).
+    if (!requestKey.isEmpty())
+        moved.id = requestKey;
     QJsonObject movedRow = moved.toJson();
     movedRow.insert(QStringLiteral("synced"), 1); // see tellTransferred
     insert(kBatches, movedRow);
@@ -523,25 +529,12 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
             .toInt() > 0;
     if (waiting)
         co_return false;
-    const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note));
-    QString reason;
-    try {
-        co_await api().perform(call, requestKey);
-        co_return true;
-    } catch (const ApiError &error) {
-        const std::optional<int> status = error.status();
-        // 404: a batch the service does not hold (yet).
-        if (!error.refusedAsItStands() || *status == 404) {
-            qInfo() << "batch transfer not reached:" << describeSyncError(error);
-            co_return false;
-        }
-        reason = describeSyncError(error);
-        qInfo() << "batch transfer refused:" << reason;
-    } catch (const std::exception &error) {
-        // A reply it could not read: whether it was taken is not known.
-        qInfo() << "batch transfer unanswered:" << error.what();
-        co_return false;
-    }
+    const QString act = QStringLiteral("batch transfer");
+    const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note, requestKey));
+    const AskedFirst asked = co_await askFirst(*this, call, requestKey, act);
+    if (!asked.refusal)
+        co_return asked.taken;
+    const QString reason = *asked.refusal;
     // What the batch holds at the service now, when it can be read.
     std::optional<qint64> held;
     try {
@@ -572,10 +565,42 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
     throw AppError(what + why + QStringLiteral(". Nothing was moved; sync, then try again."));
 }
 
+QCoro::Task<AskedFirst> askFirst(AppDatabase &db, ApiCall call, QString requestKey, QString what)
+{
+    try {
+        co_await db.api().perform(call, requestKey);
+        co_return AskedFirst{true, std::nullopt};
+    } catch (const ApiError &error) {
+        const std::optional<int> status = error.status();
+        if (!error.refusedAsItStands() || *status == 404) {
+            qInfo() << what << "not reached:" << describeSyncError(error);
+            co_return AskedFirst{};
+        }
+        const QString reason = describeSyncError(error);
+        qInfo() << what << "refused:" << reason;
+        co_return AskedFirst{false, reason};
+    } catch (const std::exception &error) {
+        // A reply it could not read: whether it was taken is not known.
+        qInfo() << what << "unanswered:" << error.what();
+        co_return AskedFirst{};
+    }
+}
+
 void AppDatabase::undoRefusedCall(const QJsonObject &row)
 {
-    if (row.value(QStringLiteral("kind")).toString() != QLatin1String("transfer_batch"))
+    const QString kind = row.value(QStringLiteral("kind")).toString();
+    if (kind == QLatin1String("dispatch_waybill")) {
+        undoRefusedDispatch(row);
         return;
+    }
+    if (kind == QLatin1String("receive_waybill")) {
+        undoRefusedReceipt(row);
+        return;
+    }
+    if (kind != QLatin1String("transfer_batch"))
+        return;
+    // Its waybill, if one was made, never arrives.
+    cancelWaybillsOf(row);
     const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
     const qsizetype at = parts.lastIndexOf(QStringLiteral("transfer"));
     if (at < 1)

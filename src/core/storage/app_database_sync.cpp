@@ -181,7 +181,7 @@ namespace {
 
 QList<QJsonObject> refusedCalls(StoreSql &sql, const QString &bizId)
 {
-    return sql.select(QStringLiteral("SELECT kind, path, label, body, last_error FROM pending_calls "
+    return sql.select(QStringLiteral("SELECT kind, path, label, body, last_error, touches FROM pending_calls "
                                      "WHERE (biz_id = ? OR biz_id IS NULL) AND refused_at IS NOT NULL ORDER BY seq"),
                       {bizId});
 }
@@ -225,8 +225,10 @@ QStringList AppDatabase::refusedTransferLines(const QString &bizId)
 {
     StoreSql sql(*this);
     QStringList lines;
+    static const QStringList kinds{QStringLiteral("transfer_batch"), QStringLiteral("dispatch_waybill"),
+                                   QStringLiteral("receive_waybill")};
     for (const QJsonObject &row : refusedCalls(sql, bizId)) {
-        if (row.value(QStringLiteral("kind")).toString() == QLatin1String("transfer_batch"))
+        if (kinds.contains(row.value(QStringLiteral("kind")).toString()))
             lines << background::refusedRowLine(*this, row);
     }
     return lines;

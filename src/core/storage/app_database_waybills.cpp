@@ -1,8 +1,10 @@
+#include "core/api/api_call.h"
 #include "core/api/api_client.h"
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/store_sql.h"
 #include "core/storage/stock_lines.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
@@ -11,7 +13,10 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
 
+#include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include "core/storage/insufficient_material.h"
 #include "core/storage/stock_internal.h"
@@ -35,10 +40,65 @@ void pushWaybill(AppDatabase &db, const Waybill &waybill)
     background::push(db, kWaybills, waybill.id, waybillPushPayload(waybill), &ApiClient::pushWaybill);
 }
 
+// The receipt's call names the batches it adds at the destination: the
+// service keeps them under the same ids, so the batch rows stored here are
+// never pushed as new stock. Until the call has gone, none of them (nor
+// their items) is overwritten by a pull.
 void tellWaybillReceived(AppDatabase &db, const Waybill &waybill, const std::optional<QString> &staffId,
-                         const std::optional<QString> &staffName)
+                         const std::optional<QString> &staffName, const QJsonArray &batches,
+                         const QString &requestKey)
 {
-    background::call(db, apicall::markWaybillReceived(waybill.id, staffId, staffName), waybill.bizId);
+    QList<std::pair<QString, QString>> touched;
+    for (const QJsonValue &batch : batches) {
+        touched << std::pair{QStringLiteral("inventory_batches"), batch.toObject().value(QStringLiteral("id")).toString()};
+        touched << std::pair{QStringLiteral("inventory"), batch.toObject().value(QStringLiteral("item_id")).toString()};
+    }
+    background::callKeyed(db, apicall::markWaybillReceived(waybill.id, staffId, staffName, batches), requestKey,
+                          waybill.bizId, touched);
+}
+
+// The batches a receipt adds at the waybill's destination, one per line
+// that names an item: their ids come from the receipt's key, so the ask of
+// the service and the write here name the same batches.
+QJsonArray receiptBatches(const Waybill &waybill, const QString &requestKey)
+{
+    QJsonArray batches;
+    for (qsizetype i = 0; i < waybill.items.size(); ++i) {
+        const WaybillItem &line = waybill.items.at(i);
+        if (!line.itemId || line.qty < 1)
+            continue;
+        batches.append(QJsonObject{{QStringLiteral("id"), requestKey + u'-' + QString::number(i)},
+                                   {QStringLiteral("item_id"), *line.itemId},
+                                   {QStringLiteral("qty"), line.qty},
+                                   {QStringLiteral("cost_price"), jsonwrite::optNumber(line.costPrice)}});
+    }
+    return batches;
+}
+
+QString placeName(StoreSql &sql, const std::optional<QString> &locationId, const QString &otherwise)
+{
+    const QString name =
+        locationId ? sql.scalar(QStringLiteral("SELECT name FROM locations WHERE id = ?"), {*locationId}).toString().trimmed()
+                   : QString();
+    return name.isEmpty() ? otherwise : name;
+}
+
+// What a refusal of a receipt says: the shipment was cancelled, or it was
+// received already (on another computer: this one asks before it adds).
+bool refusedAsCancelled(const QString &reason)
+{
+    return reason.contains(QLatin1String("cancel"), Qt::CaseInsensitive);
+}
+
+const QString kReceivedElsewhere =
+    QStringLiteral("This shipment was already received on another computer, so nothing was added to the stock here.");
+const QString kCancelledShipment =
+    QStringLiteral("This shipment was cancelled, so it cannot be received. Nothing was added to the stock here.");
+
+std::optional<Waybill> storedWaybill(StoreSql &sql, const QString &id)
+{
+    return sql::firstRecord<Waybill>(
+        sql.query(QStringLiteral("SELECT * FROM waybills WHERE id = ? LIMIT 1"), {id}), kWaybillJsonColumns);
 }
 
 void requireWholeQuantity(int qty)
@@ -137,7 +197,33 @@ Waybill AppDatabase::dispatchWaybillFromWarehouse(const QString &bizId, const QS
                                                   const QString &toLocationId)
 {
     Transaction tx(*this);
-    // The waybill must say what really left: every line is checked against
+    const Waybill waybill = prepareDispatch(bizId, warehouseId, lines, note, staffId, staffName, toLocationId);
+    recordDispatch(waybill);
+    tx.commit();
+    return waybill;
+}
+
+namespace {
+
+// Every line of the same item together: what the dispatch takes of each.
+QHash<QString, qint64> neededPerItem(const QList<WaybillItem> &items)
+{
+    QHash<QString, qint64> needed;
+    for (const WaybillItem &line : items) {
+        if (line.itemId)
+            needed[*line.itemId] += line.qty;
+    }
+    return needed;
+}
+
+} // namespace
+
+Waybill AppDatabase::prepareDispatch(const QString &bizId, const QString &warehouseId,
+                                     const QList<WarehouseDispatchLine> &lines, const QString &note,
+                                     const std::optional<QString> &staffId, const std::optional<QString> &staffName,
+                                     const QString &toLocationId)
+{
+    // The waybill must say what really leaves: every line is checked against
     // the warehouse (lines of the same item together) before anything moves.
     QHash<QString, qint64> needed;
     for (const WarehouseDispatchLine &line : lines) {
@@ -149,51 +235,309 @@ Waybill AppDatabase::dispatchWaybillFromWarehouse(const QString &bizId, const QS
         if (available < needed.value(line.itemId))
             throw InsufficientMaterialException(line.name, needed.value(line.itemId), available);
     }
-
-    const DateTime now = nowLocal();
     QList<WaybillItem> items;
     for (const WarehouseDispatchLine &line : lines) {
         // The line is costed at the batch that leaves first.
         const QList<InventoryBatch> batches = getBatchesForItem(line.itemId, warehouseId);
         const std::optional<double> cost = batches.isEmpty() ? std::nullopt : batches.first().costPrice;
-        deductFefo(line.itemId, line.qty, QStringLiteral("transferred"), QStringLiteral("Warehouse dispatch"),
-                   warehouseId);
         items << WaybillItem{line.itemId, line.name, line.qty, line.unit, cost};
     }
-
-    Waybill waybill = newWaybill(bizId, now, note, staffId, staffName, items);
+    Waybill waybill = newWaybill(bizId, nowLocal(), note, staffId, staffName, items);
     waybill.fromLocationId = warehouseId;
     waybill.toLocationId = toLocationId;
     waybill.status = Waybill::statusInTransit;
-    addWaybill(waybill);
-    tx.commit();
     return waybill;
 }
 
+QCoro::Task<bool> AppDatabase::dispatchAtService(Waybill waybill, QString requestKey)
+{
+    if (!waybill.fromLocationId)
+        co_return false;
+    const QString warehouseId = *waybill.fromLocationId;
+    const QHash<QString, qint64> needed = neededPerItem(waybill.items);
+    // Only stock the service holds as this computer does is asked for: a
+    // batch of the warehouse not pushed yet, or a stock call of the item
+    // still waiting, and the dispatch queues behind them.
+    for (auto it = needed.cbegin(); it != needed.cend(); ++it) {
+        const bool unsent =
+            scalar(QStringLiteral("SELECT COUNT(*) FROM inventory_batches WHERE item_id = ? AND location_id = ? "
+                                  "AND synced = 0"),
+                   {it.key(), warehouseId})
+                .toInt() > 0;
+        const bool waiting =
+            scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE refused_at IS NULL AND instr(touches, ?) > 0"),
+                   {background::touchedRowText(QStringLiteral("inventory"), it.key())})
+                .toInt() > 0;
+        if (unsent || waiting)
+            co_return false;
+    }
+    const QString what = QStringLiteral("dispatch");
+    const ApiCall call = apicall::dispatchWaybill(waybillPushPayload(waybill));
+    const AskedFirst asked = co_await askFirst(*this, call, requestKey, what);
+    if (!asked.refusal)
+        co_return asked.taken;
+    const QString reason = *asked.refusal;
+    // What the warehouse holds at the service now, item by item, when it can
+    // be read: the first line it cannot cover is named.
+    QHash<QString, qint64> held;
+    bool read = false;
+    try {
+        const QList<QJsonObject> stock = co_await api().fetchInventory();
+        for (const QJsonObject &item : stock) {
+            const QString itemId = item.value(QStringLiteral("id")).toVariant().toString();
+            for (const QJsonValue &batch : item.value(QStringLiteral("batches")).toArray()) {
+                const QJsonObject b = batch.toObject();
+                if (b.value(QStringLiteral("location")).toVariant().toString() == warehouseId)
+                    held[itemId] += b.value(QStringLiteral("qty")).toVariant().toLongLong();
+            }
+        }
+        read = true;
+    } catch (const std::exception &error) {
+        qInfo() << "the stock was not read after a refused dispatch:" << error.what();
+    }
+    StoreSql sql(*this);
+    const QString from = placeName(sql, waybill.fromLocationId, QStringLiteral("the warehouse"));
+    const QString to = placeName(sql, waybill.toLocationId, QStringLiteral("the other branch"));
+    for (const WaybillItem &line : waybill.items) {
+        if (!read || !line.itemId || held.value(*line.itemId) >= needed.value(*line.itemId))
+            continue;
+        throw AppError(QStringLiteral("The service refused to dispatch %1 %2 from %3 to %4: %3 holds only %5 now, "
+                                      "probably dispatched or sold on another computer. Nothing was dispatched; "
+                                      "sync, then try again.")
+                           .arg(QString::number(needed.value(*line.itemId)), line.name, from, to,
+                                QString::number(std::max<qint64>(held.value(*line.itemId), 0))));
+    }
+    throw AppError(QStringLiteral("The service refused the dispatch from %1 to %2: %3. Nothing was dispatched; "
+                                  "sync, then try again.")
+                       .arg(from, to, background::serviceReasonInWords(reason)));
+}
+
+void AppDatabase::recordDispatch(const Waybill &waybill, bool atService, const QString &requestKey)
+{
+    Transaction tx(*this);
+    const QString warehouseId = waybill.fromLocationId.value_or(QString());
+    const QHash<QString, qint64> needed = neededPerItem(waybill.items);
+    if (!atService) {
+        for (const WaybillItem &line : waybill.items) {
+            const int available = line.itemId ? availableQtyAtLocation(*line.itemId, warehouseId) : 0;
+            if (line.itemId && available < needed.value(*line.itemId))
+                throw InsufficientMaterialException(line.name, needed.value(*line.itemId), available);
+        }
+    }
+    // Taken here without a deduction call of its own: the dispatch's call
+    // (or the service's answer to the ask) takes it there. What left which
+    // batch goes with the call, so that a refusal puts it back.
+    QJsonArray taken;
+    QList<std::pair<QString, QString>> touched;
+    for (const WaybillItem &line : waybill.items) {
+        if (!line.itemId || line.qty < 1)
+            continue;
+        for (const FefoTake &take : takeFefo(*line.itemId, line.qty, warehouseId)) {
+            taken.append(QJsonObject{{QStringLiteral("batch_id"), take.batchId}, {QStringLiteral("qty"), take.taken}});
+            touched << std::pair{QStringLiteral("inventory_batches"), take.batchId};
+        }
+        recomputeItemQty(*line.itemId);
+        touched << std::pair{QStringLiteral("inventory"), *line.itemId};
+    }
+    // The waybill reaches the service with the dispatch, never as a push.
+    QJsonObject row = waybill.toJson();
+    row.insert(QStringLiteral("synced"), 1);
+    insert(kWaybills, row);
+    if (!atService) {
+        QJsonObject body = waybillPushPayload(waybill);
+        body.insert(QStringLiteral("taken"), taken);
+        touched << std::pair{kWaybills, waybill.id};
+        background::callKeyed(*this, apicall::dispatchWaybill(body), requestKey, waybill.bizId, touched);
+    }
+    tx.commit();
+}
+
+QCoro::Task<bool> AppDatabase::receiveAtService(Waybill waybill, std::optional<QString> staffId,
+                                                std::optional<QString> staffName, QString requestKey)
+{
+    std::optional<Waybill> stored;
+    {
+        StoreSql sql(*this);
+        stored = storedWaybill(sql, waybill.id);
+    }
+    // A shipment known here to be cancelled is refused without asking.
+    if (stored && stored->isCancelled())
+        throw AppError(kCancelledShipment);
+    if (!stored || stored->isReceived() || !stored->toLocationId)
+        co_return false;
+    // A waybill the service does not hold yet (its push or its dispatch
+    // still waiting) is received here and told after them.
+    const bool waiting =
+        scalar(QStringLiteral("SELECT synced FROM waybills WHERE id = ?"), {stored->id}).toInt() != 1
+        || scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE refused_at IS NULL AND instr(touches, ?) > 0"),
+                  {background::touchedRowText(kWaybills, stored->id)})
+                   .toInt() > 0;
+    if (waiting)
+        co_return false;
+    const QString what = QStringLiteral("waybill receipt");
+    const ApiCall call =
+        apicall::markWaybillReceived(stored->id, staffId, staffName, receiptBatches(*stored, requestKey));
+    const AskedFirst asked = co_await askFirst(*this, call, requestKey, what);
+    if (!asked.refusal)
+        co_return asked.taken;
+    throw AppError(refusedAsCancelled(*asked.refusal) ? kCancelledShipment : kReceivedElsewhere);
+}
+
 void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::optional<QString> &staffId,
-                                         const std::optional<QString> &staffName)
+                                         const std::optional<QString> &staffName, bool atService,
+                                         const QString &requestKey)
 {
     Transaction tx(*this);
     // The stored waybill decides, not the copy a screen held: a second
     // confirmation (another screen, a double tap) finds it received.
-    const auto found = sql::firstRecord<Waybill>(
-        query(QStringLiteral("SELECT * FROM waybills WHERE id = ? LIMIT 1"), {waybill.id}), kWaybillJsonColumns);
+    StoreSql sql(*this);
+    const std::optional<Waybill> found = storedWaybill(sql, waybill.id);
     if (!found)
         throw AppError(QStringLiteral("This waybill is not on record on this computer."));
     const Waybill &stored = *found;
+    if (stored.isCancelled())
+        throw AppError(kCancelledShipment);
     if (stored.isReceived() || !stored.toLocationId)
         return;
 
     const DateTime now = nowLocal();
-    for (const WaybillItem &line : stored.items) {
-        if (!line.itemId || line.qty < 1)
-            continue;
-        addBatch(arrivingBatch(*line.itemId, stored.toLocationId, line.qty, line.costPrice, now, now));
+    const QString key = requestKey.isEmpty() ? generateId() : requestKey;
+    const QJsonArray batches = receiptBatches(stored, key);
+    QSet<QString> items;
+    for (const QJsonValue &value : batches) {
+        const QJsonObject b = value.toObject();
+        InventoryBatch batch = arrivingBatch(b.value(QStringLiteral("item_id")).toString(), stored.toLocationId,
+                                             b.value(QStringLiteral("qty")).toInt(), jsonread::optNumber(b, {"cost_price"}),
+                                             now, now);
+        batch.id = b.value(QStringLiteral("id")).toString();
+        // The service keeps the same batch with the receipt: never pushed.
+        QJsonObject row = batch.toJson();
+        row.insert(QStringLiteral("synced"), 1);
+        insert(QStringLiteral("inventory_batches"), row);
+        items.insert(batch.itemId);
     }
+    for (const QString &itemId : std::as_const(items))
+        recomputeItemQty(itemId);
     exec(QStringLiteral("UPDATE waybills SET status = ?, received_at = ?, received_by_staff_id = ?, "
                         "received_by_staff_name = ? WHERE id = ?"),
          {Waybill::statusReceived, now.toIso(), staffId ? QVariant(*staffId) : QVariant(),
           staffName ? QVariant(*staffName) : QVariant(), stored.id});
-    tellWaybillReceived(*this, stored, staffId, staffName);
+    if (!atService)
+        tellWaybillReceived(*this, stored, staffId, staffName, batches, key);
+    tx.commit();
+}
+
+void AppDatabase::addTransferWaybill(Waybill waybill, const QString &transferKey)
+{
+    Transaction tx(*this);
+    const auto transfer = transferKey.isEmpty()
+        ? std::nullopt
+        : selectOne(QStringLiteral("SELECT seq, refused_at FROM pending_calls WHERE request_id = ? "
+                                   "AND kind = 'transfer_batch' LIMIT 1"),
+                    {transferKey});
+    const bool refused = transfer && !transfer->value(QStringLiteral("refused_at")).isNull()
+        && !transfer->value(QStringLiteral("refused_at")).toString().isEmpty();
+    if (refused)
+        waybill.status = Waybill::statusCancelled;
+    addWaybill(waybill);
+    if (transfer && !refused) {
+        // The transfer's call names its waybill among what it touches.
+        exec(QStringLiteral("UPDATE pending_calls SET touches = json_insert(COALESCE(touches, '[]'), '$[#]', ?) "
+                            "WHERE seq = ?"),
+             {kWaybills + u'/' + waybill.id, transfer->value(QStringLiteral("seq")).toInteger()});
+    }
+    tx.commit();
+}
+
+namespace {
+
+// The waybills among the rows a kept call touches.
+QStringList waybillsTouched(const QJsonObject &row)
+{
+    QStringList ids;
+    const QString prefix = kWaybills + u'/';
+    const QJsonArray touches =
+        QJsonDocument::fromJson(row.value(QStringLiteral("touches")).toString().toUtf8()).array();
+    for (const QJsonValue &touched : touches) {
+        if (touched.toString().startsWith(prefix))
+            ids << touched.toString().mid(prefix.size());
+    }
+    return ids;
+}
+
+QJsonObject callBody(const QJsonObject &row)
+{
+    return QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+}
+
+} // namespace
+
+void AppDatabase::cancelWaybillsOf(const QJsonObject &row)
+{
+    Transaction tx(*this);
+    StoreSql sql(*this);
+    for (const QString &id : waybillsTouched(row)) {
+        std::optional<Waybill> waybill = storedWaybill(sql, id);
+        if (!waybill || waybill->isCancelled())
+            continue;
+        // A receipt booked here that has not reached the service yet is
+        // refused in its turn (and undone then): the waybill is cancelled
+        // all the same. One the service took stays received.
+        const bool receiptWaits =
+            scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE kind = 'receive_waybill' "
+                                  "AND refused_at IS NULL AND instr(path, ?) > 0"),
+                   {QStringLiteral("/waybills/") + id + QStringLiteral("/receive/")})
+                .toInt() > 0;
+        if (waybill->isReceived() && !receiptWaits)
+            continue;
+        waybill->status = Waybill::statusCancelled;
+        exec(QStringLiteral("UPDATE waybills SET status = ?, synced = 0 WHERE id = ?"), {waybill->status, id});
+        // The service learns it with the waybill's push: every computer
+        // then reads it cancelled.
+        pushWaybill(*this, *waybill);
+    }
+    tx.commit();
+}
+
+void AppDatabase::undoRefusedDispatch(const QJsonObject &row)
+{
+    Transaction tx(*this);
+    QSet<QString> items;
+    const QString now = nowLocal().toIso();
+    // The stock goes back to the batches it left (the service still holds it).
+    for (const QJsonValue &value : callBody(row).value(QStringLiteral("taken")).toArray()) {
+        const QJsonObject take = value.toObject();
+        const QString batchId = take.value(QStringLiteral("batch_id")).toString();
+        const qint64 qty = take.value(QStringLiteral("qty")).toInteger();
+        const QVariant itemId =
+            scalar(QStringLiteral("SELECT item_id FROM inventory_batches WHERE id = ?"), {batchId});
+        if (!itemId.isValid() || qty <= 0)
+            continue;
+        exec(QStringLiteral("UPDATE inventory_batches SET qty = qty + ?, updated_at = ? WHERE id = ?"),
+             {qty, now, batchId});
+        items.insert(itemId.toString());
+    }
+    for (const QString &itemId : std::as_const(items))
+        recomputeItemQty(itemId);
+    cancelWaybillsOf(row);
+    tx.commit();
+}
+
+void AppDatabase::undoRefusedReceipt(const QJsonObject &row)
+{
+    Transaction tx(*this);
+    QSet<QString> items;
+    // The batches it added here never reached the service: they go.
+    for (const QJsonValue &value : callBody(row).value(QStringLiteral("batches")).toArray()) {
+        const QString batchId = value.toObject().value(QStringLiteral("id")).toString();
+        const QVariant itemId =
+            scalar(QStringLiteral("SELECT item_id FROM inventory_batches WHERE id = ?"), {batchId});
+        if (!itemId.isValid())
+            continue;
+        exec(QStringLiteral("DELETE FROM inventory_batches WHERE id = ?"), {batchId});
+        items.insert(itemId.toString());
+    }
+    for (const QString &itemId : std::as_const(items))
+        recomputeItemQty(itemId);
     tx.commit();
 }

@@ -736,10 +736,12 @@ Outcome outcomeOf(const ApiCall &call, const std::exception &error)
         return Outcome::Failed;
     const int status = *api->status();
     // A one-time act on one record (a phone sold, a run's output, a
-    // proforma converted) carries its own key: a 409 to it is the service
-    // holding that record as another computer left it, not this call.
+    // proforma converted, a shipment dispatched or received) carries its own
+    // key: a 409 to it is the service holding that record as another
+    // computer left it, not this call.
     const bool oneTimeAct = call.kind == QLatin1String("sell_unit") || call.kind == QLatin1String("convert_proforma")
-        || call.kind == QLatin1String("complete_production_batch");
+        || call.kind == QLatin1String("complete_production_batch") || call.kind == QLatin1String("dispatch_waybill")
+        || call.kind == QLatin1String("receive_waybill");
     if ((status == 404 && call.method == "DELETE") || (background::alreadyDelivered(error) && !oneTimeAct))
         return Outcome::Sent;
     if (api->refusedAsItStands())
@@ -1346,6 +1348,23 @@ QString refusedUnitSaleLine(AppDatabase &database, const QJsonObject &row, const
                           "once.");
 }
 
+// " Its waybill WB-… is cancelled." for each waybill a refused call names
+// among the rows it touches (cancelled with it); empty without one.
+QString cancelledWaybillsText(AppDatabase &database, const QJsonObject &row)
+{
+    QString text;
+    const QJsonArray touches =
+        QJsonDocument::fromJson(row.value(QStringLiteral("touches")).toString().toUtf8()).array();
+    for (const QJsonValue &touched : touches) {
+        if (!touched.toString().startsWith(QLatin1String("waybills/")))
+            continue;
+        const QString id = touched.toString().mid(9);
+        const QString ref = textOf(database, QStringLiteral("SELECT ref FROM waybills WHERE id = ?"), id);
+        text += QStringLiteral(" Its waybill ") + (ref.isEmpty() ? id : ref) + QStringLiteral(" is cancelled.");
+    }
+    return text;
+}
+
 // A transfer the service refused, undone here (AppDatabase::undoRefusedCall).
 QString refusedTransferLine(AppDatabase &database, const QJsonObject &row)
 {
@@ -1363,8 +1382,53 @@ QString refusedTransferLine(AppDatabase &database, const QJsonObject &row)
     return QStringLiteral("Transfer undone: the service refused to move %1 %2 from %3 to %4, probably because that "
                           "stock was sold on another computer meanwhile. The stock is back at %3 on this computer; "
                           "check what %3 holds and transfer again if it is still needed.")
-        .arg(QString::number(body.value(QStringLiteral("qty")).toInteger()),
-             item.isEmpty() ? QStringLiteral("of the item") : item, from, to);
+               .arg(QString::number(body.value(QStringLiteral("qty")).toInteger()),
+                    item.isEmpty() ? QStringLiteral("of the item") : item, from, to)
+        + cancelledWaybillsText(database, row);
+}
+
+// A dispatch from a warehouse the service refused, undone here
+// (AppDatabase::undoRefusedDispatch).
+QString refusedDispatchLine(AppDatabase &database, const QJsonObject &row)
+{
+    const QJsonObject body = refusedBody(row);
+    QStringList lines;
+    for (const QJsonValue &line : body.value(QStringLiteral("items")).toArray()) {
+        const QJsonObject item = line.toObject();
+        lines << QString::number(item.value(QStringLiteral("qty")).toInteger()) + u' '
+                + item.value(QStringLiteral("name")).toString().trimmed();
+    }
+    const QString from = locationName(database, body.value(QStringLiteral("from_location")).toString(),
+                                      QStringLiteral("the warehouse"));
+    const QString to = locationName(database, body.value(QStringLiteral("to_location")).toString(),
+                                    QStringLiteral("the other branch"));
+    return QStringLiteral("Dispatch undone: the service refused waybill %1 (%2 from %3 to %4), probably because %3 "
+                          "no longer held that stock (dispatched or sold on another computer meanwhile). The stock "
+                          "is back at %3 on this computer and the waybill is cancelled; check what %3 holds and "
+                          "dispatch again if it is still needed.")
+        .arg(body.value(QStringLiteral("ref")).toString(), lines.join(QStringLiteral(", ")), from, to);
+}
+
+// A receipt of a waybill the service refused (received on another
+// computer, or cancelled), undone here (AppDatabase::undoRefusedReceipt).
+QString refusedReceiptLine(AppDatabase &database, const QJsonObject &row)
+{
+    const QString waybillId = refusedPathId(row, QStringLiteral("receive"));
+    const auto waybill = StoreSql(database).selectOne(
+        QStringLiteral("SELECT ref, to_location_id, status FROM waybills WHERE id = ? LIMIT 1"), {waybillId});
+    const QString ref = waybill ? waybill->value(QStringLiteral("ref")).toString() : waybillId;
+    const QString to = locationName(database, waybill ? waybill->value(QStringLiteral("to_location_id")).toString() : QString(),
+                                    QStringLiteral("its destination"));
+    // Its dispatch undone here, or the service's word for it.
+    const bool cancelled =
+        (waybill && waybill->value(QStringLiteral("status")).toString() == QLatin1String("cancelled"))
+        || row.value(QStringLiteral("last_error")).toString().contains(QLatin1String("cancel"), Qt::CaseInsensitive);
+    return QStringLiteral("Receipt undone: waybill %1 %2, so the stock this computer added for it at %3 was taken "
+                          "back out. Check what %3 holds.")
+        .arg(ref,
+             cancelled ? QStringLiteral("was cancelled")
+                       : QStringLiteral("was already received on another computer"),
+             to);
 }
 
 } // namespace
@@ -1437,6 +1501,10 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
         }
     } else if (kind == QLatin1String("transfer_batch")) {
         return refusedTransferLine(database, row);
+    } else if (kind == QLatin1String("dispatch_waybill")) {
+        return refusedDispatchLine(database, row);
+    } else if (kind == QLatin1String("receive_waybill")) {
+        return refusedReceiptLine(database, row);
     } else if (kind == QLatin1String("complete_production_batch") && label.startsWith(QLatin1String("Run "))
                && (refusedAsHeld(error) || refusedAsGone(error))) {
         // A run's output refused because of what another computer did to

@@ -1070,6 +1070,28 @@ Row productionBatch(const QJsonObject &o, const Context &c)
         .done();
 }
 
+Row waybill(const QJsonObject &o, const Context &c)
+{
+    return Map(QStringLiteral("waybills"), o)
+        .same("id")
+        .bizId(c)
+        .orElse("ref", QString())
+        .from("from_location_id", "from_location")
+        .orElse("from_supplier_name", QString())
+        .from("to_location_id", "to_location")
+        .list("items")
+        .orElse("status", QStringLiteral("in_transit"))
+        .orElse("note", QString())
+        .same("staff_id")
+        .same("staff_name")
+        .same("received_by_staff_id")
+        .same("received_by_staff_name")
+        .same("received_at")
+        .synced()
+        .same("created_at")
+        .done();
+}
+
 Row combo(const QJsonObject &o, const Context &c)
 {
     const QJsonValue active = o.value(QStringLiteral("active"));

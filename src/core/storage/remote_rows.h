@@ -186,6 +186,7 @@ Row auditEntry(const QJsonObject &object, const Context &context);
 Row proforma(const QJsonObject &object, const Context &context);
 // finished_item_name is filled in when written (writeProductionBatch).
 Row productionBatch(const QJsonObject &object, const Context &context);
+Row waybill(const QJsonObject &object, const Context &context);
 Row combo(const QJsonObject &object, const Context &context);
 Row dishRecipe(const QJsonObject &object, const Context &context);
 Row supplier(const QJsonObject &object, const Context &context);

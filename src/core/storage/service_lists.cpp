@@ -9,7 +9,7 @@ using namespace remote_rows;
 
 // The lists that change all day come since the last complete pull; the
 // others come whole. Those the service gives only whole and that grow all
-// year (day lines, payslips, production runs, proformas, returns)
+// year (day lines, payslips, production runs, proformas, returns, waybills)
 // are read every few pulls; the activity log only by a restore.
 const ServiceList kLists[] = {
     // kind, label, path, shape, map, table, pull, restored, in parts, names the finished item, removed when unlisted
@@ -61,6 +61,8 @@ const ServiceList kLists[] = {
      "device_returns", Pull::WholeEveryFew, true},
     {"product_returns", "product returns", "/api/inventory/product-returns/", Shape::Pages,
      &oneRow<productReturn>, "product_returns", Pull::WholeEveryFew, true},
+    {"waybills", "waybills", "/api/inventory/waybills/", Shape::Pages, &oneRow<waybill>, "waybills",
+     Pull::WholeEveryFew, true},
     {"audit_log", "activity log", "/api/audit/", Shape::Pages, &oneRow<auditEntry>, "audit_log", Pull::No, true,
      true},
 };

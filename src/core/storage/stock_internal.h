@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QtGlobal>
+#include <qcoro/qcorofwd.h>
 
 #include <array>
 #include <cmath>
@@ -23,6 +24,19 @@ inline qint64 wholePiecesFor(double qty)
 }
 
 class AppDatabase;
+struct ApiCall;
+
+// What a one-time act asked of the service first (a transfer, a dispatch,
+// a receipt) came to: taken; refused as it stands (`refusal`: the service's
+// reason as describeSyncError keeps it); or neither (not reached, a reply
+// that could not be read, or a 404: the service does not hold the record
+// yet), and the act is then queued. `what` names it in the log.
+struct AskedFirst
+{
+    bool taken = false;
+    std::optional<QString> refusal;
+};
+QCoro::Task<AskedFirst> askFirst(AppDatabase &db, ApiCall call, QString requestKey, QString what);
 
 // Pushes the batch in the background; `supplierName` travels with it when
 // not empty.

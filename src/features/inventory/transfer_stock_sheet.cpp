@@ -160,6 +160,7 @@ void TransferStockSheet::submit()
                 moved = store.transferBatch(batchId, destination, qty, typedNote, movedThere, requestKey);
                 if (!self)
                     co_return;
+                m_requestKey = requestKey;
             } else if (m_unit) {
                 moved = store.transferUnit(m_unit->id, m_destination, note(),
                                            user ? std::optional<QString>(user->id) : std::nullopt,
@@ -203,6 +204,7 @@ struct TransferDone
     QString note;
     std::optional<InventoryBatch> batch;
     std::optional<DeviceUnit> unit;
+    QString requestKey;
 };
 
 // The waybill opens over `opener` (the item's sheet the transfer was made
@@ -236,7 +238,7 @@ void offerWaybill(QWidget *window, QPointer<QWidget> opener, ScreenArgs args, Tr
                                                              data.currentUserProvider());
         const QString failed = QStringLiteral("Could not generate waybill.");
         try {
-            args.store->addWaybill(waybill);
+            args.store->addTransferWaybill(waybill, done.requestKey);
         } catch (const std::exception &) {
             throw AppError(failed);
         }
@@ -256,7 +258,8 @@ QCoro::Task<bool> transferStock(QWidget *from, ScreenArgs args, std::optional<In
     QPointer<QWidget> opener(from);
     auto *sheet = new TransferStockSheet(from, args, batch, unit);
     const bool moved = co_await sheet->open();
-    TransferDone done{sheet->fromLocationId(), sheet->destination(), sheet->movedQty(), sheet->note(), batch, unit};
+    TransferDone done{sheet->fromLocationId(), sheet->destination(), sheet->movedQty(), sheet->note(), batch, unit,
+                      sheet->requestKey()};
     sheet->deleteLater();
     if (!moved || !window)
         co_return moved;

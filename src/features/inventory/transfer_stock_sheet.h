@@ -37,6 +37,9 @@ public:
     // After a completed transfer: the destination and the quantity moved.
     const QString &destination() const { return m_destination; }
     int movedQty() const { return m_moved; }
+    // The key the batch's move went with (empty for a unit): its waybill
+    // is tied to it.
+    const QString &requestKey() const { return m_requestKey; }
     QString note() const;
 
     // Named "transferQty" (batch mode), "transferNote" and "transferSubmit";
@@ -56,6 +59,7 @@ private:
     QList<QPushButton *> m_chips;
     QString m_destination;
     int m_moved = 0;
+    QString m_requestKey;
 };
 
 namespace inventory {

@@ -73,9 +73,11 @@ CardContent waybillCard(const Waybill &waybill, const QHash<QString, QString> &n
         if (waybill.staffName)
             card.side.append({*waybill.staffName, 12, theme::slate, 100, false});
     }
-    const QRgb colour = waybill.isReceived() ? kReceivedGreen : theme::accent;
-    card.pill = CardPill{waybill.isReceived() ? QStringLiteral("RECEIVED") : QStringLiteral("IN TRANSIT"), tint12(colour),
-                         colour};
+    const QRgb colour = waybill.isReceived() ? kReceivedGreen : waybill.isCancelled() ? theme::error : theme::accent;
+    const QString status = waybill.isReceived()    ? QStringLiteral("RECEIVED")
+                           : waybill.isCancelled() ? QStringLiteral("CANCELLED")
+                                                   : QStringLiteral("IN TRANSIT");
+    card.pill = CardPill{status, tint12(colour), colour};
     if (confirming) {
         card.actions.append({QStringLiteral("busy"), QStringLiteral("Confirming…"), CardAction::Place::end,
                              theme::slate, theme::ghost, 0, QString()});

@@ -33,6 +33,8 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -188,6 +190,15 @@ WarehouseInventoryScreen::WarehouseInventoryScreen(SharedData &data, const Locat
     // Any change of stock (a pull, another screen's write) reads again.
     auto &batches = data.allBatchesProvider();
     connect(&batches, &SharedValue::changed, this, &WarehouseInventoryScreen::load);
+    // The movements and the log come from the stock events and the
+    // waybills, which a pull brings without always moving a batch (a
+    // dispatch made here, another computer's receipt): read again then.
+    connect(&data, &SharedData::refreshed, this, [this] {
+        static const QStringList shown{QStringLiteral("inventory_batch_events"), QStringLiteral("waybills")};
+        const QStringList written = m_data.store().tablesChangedSince(m_loadedAt);
+        if (std::any_of(shown.cbegin(), shown.cend(), [&written](const QString &t) { return written.contains(t); }))
+            load();
+    });
     connect(&data.allLocationsProvider(), &SharedValue::changed, m_logList, &CardList::refreshCards);
     (void)data.allLocationsProvider().value();
     load();
@@ -207,6 +218,7 @@ void WarehouseInventoryScreen::load()
         return;
     const QString bizId = business->id;
     const quint64 generation = ++m_loadGeneration;
+    m_loadedAt = m_data.store().changeCounter();
     QPointer<WarehouseInventoryScreen> self(this);
     auto task = [](QPointer<WarehouseInventoryScreen> self, QString bizId, quint64 generation) -> QCoro::Task<> {
         try {
@@ -313,15 +325,17 @@ void WarehouseInventoryScreen::confirmReceipt(const Waybill &waybill)
     runAction(m_logList, [this, waybill](QPointer<QWidget> self) -> QCoro::Task<> {
         QPointer<WarehouseInventoryScreen> screen(this);
         try {
-            warehouse::receiveShipment(m_data, waybill);
+            co_await warehouse::receiveShipment(m_data, waybill);
         } catch (...) {
-            m_confirming.remove(waybill.id);
-            m_logList->refreshCards();
+            if (screen) {
+                m_confirming.remove(waybill.id);
+                m_logList->refreshCards();
+            }
             throw;
         }
-        m_confirming.remove(waybill.id);
         if (!self || !screen)
             co_return;
+        m_confirming.remove(waybill.id);
         TovraToast::show(this, QStringLiteral("Shipment received!"), ToastType::Success);
         load();
         co_return;

@@ -59,6 +59,9 @@ private:
     Location m_warehouse;
     bool m_loaded = false;
     quint64 m_loadGeneration = 0;
+    // The store's change counter when the last load began: a refresh that
+    // wrote stock events or waybills since (a pull) loads again.
+    quint64 m_loadedAt = 0;
     QList<InventoryItem> m_items;
     QList<Waybill> m_waybills;
     QString m_direction;

@@ -129,6 +129,8 @@ QString linesText(const Waybill &waybill)
 QString peopleText(const Waybill &waybill)
 {
     const QString staff = waybill.staffName.value_or(QStringLiteral("—"));
+    if (waybill.isCancelled())
+        return QStringLiteral("Dispatched by ") + staff + QStringLiteral(" · Cancelled: the service refused it");
     if (!waybill.isReceived())
         return QStringLiteral("Dispatched by ") + staff;
     const QString receiver = waybill.receivedByStaffName ? *waybill.receivedByStaffName : staff;
@@ -137,7 +139,7 @@ QString peopleText(const Waybill &waybill)
 
 bool canConfirm(const Waybill &waybill, const std::optional<QString> &locationId)
 {
-    if (waybill.isReceived() || !waybill.toLocationId)
+    if (waybill.isReceived() || waybill.isCancelled() || !waybill.toLocationId)
         return false;
     return !locationId || *waybill.toLocationId == *locationId;
 }

@@ -13,6 +13,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/finance.h"
 #include "shared/utils/app_error.h"
+#include "shared/utils/helpers.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -534,20 +535,37 @@ void DispatchSheet::submit()
                 throw AppError(QStringLiteral("Choose a destination"));
             m_submit->setText(QStringLiteral("Dispatching…"));
             const QString note = m_note->text().trimmed();
+            SharedData &data = m_data;
+            AppDatabase &store = data.store();
+            const QString caption = warehouserules::countedCaption(QStringLiteral("Dispatch"), int(m_lines.size()));
+            QPointer<AppButton> submit(m_submit);
             Waybill sent;
             try {
-                sent = whStoreStep([&] {
-                    const auto &business = m_data.businessProvider();
+                const Waybill prepared = whStoreStep([&] {
+                    const auto &business = data.businessProvider();
                     if (!business)
                         throw std::runtime_error("no business");
-                    return m_data.store().dispatchWaybillFromWarehouse(business->id, m_warehouse.id, m_lines, note,
-                                                                       userId(m_data), userName(m_data), m_destination);
+                    return store.prepareDispatch(business->id, m_warehouse.id, m_lines, note, userId(data),
+                                                 userName(data), m_destination);
                 });
+                // Online, the service takes it out of the warehouse first:
+                // stock another computer sent or sold meanwhile is refused
+                // there, with its sentence, and nothing leaves here. The
+                // dispatch is recorded here even should the sheet go while
+                // the service answers.
+                const QString requestKey = generateId();
+                const bool there = co_await store.dispatchAtService(prepared, requestKey);
+                whStoreStep([&] {
+                    store.recordDispatch(prepared, there, requestKey);
+                    return 0;
+                });
+                sent = prepared;
             } catch (...) {
-                m_submit->setText(warehouserules::countedCaption(QStringLiteral("Dispatch"), int(m_lines.size())));
+                if (submit)
+                    submit->setText(caption);
                 throw;
             }
-            m_data.refreshChanged();
+            data.refreshChanged();
             if (!self)
                 co_return;
             m_waybill = sent;
@@ -645,10 +663,17 @@ QCoro::Task<std::optional<Waybill>> dispatchGoods(QWidget *from, SharedData &dat
     co_return waybill;
 }
 
-void receiveShipment(SharedData &data, const Waybill &waybill)
+QCoro::Task<void> receiveShipment(SharedData &data, Waybill waybill)
 {
+    // Online, the service marks it received first: a shipment received on
+    // another computer (or cancelled) is refused with its sentence and
+    // nothing is added here.
+    const std::optional<QString> staffId = userId(data);
+    const std::optional<QString> staffName = userName(data);
+    const QString requestKey = generateId();
+    const bool there = co_await data.store().receiveAtService(waybill, staffId, staffName, requestKey);
     try {
-        data.store().receiveWaybillAtBranch(waybill, userId(data), userName(data));
+        data.store().receiveWaybillAtBranch(waybill, staffId, staffName, there, requestKey);
     } catch (...) {
         throw AppError(QStringLiteral("Failed. Try again."));
     }

@@ -146,8 +146,9 @@ QCoro::Task<std::optional<Waybill>> dispatchGoods(QWidget *from, SharedData &dat
                                                   QList<InventoryItem> held);
 QCoro::Task<bool> manageStock(QWidget *from, SharedData &data, Location warehouse, InventoryItem item);
 // Books a shipment's receipt at its destination by the signed-in user (once:
-// the store reads the waybill's status again) and refreshes the lists; any
-// failure is "Failed. Try again.".
-void receiveShipment(SharedData &data, const Waybill &waybill);
+// the store reads the waybill's status again; online the service is asked
+// first) and refreshes the lists. A refusal (received on another computer,
+// cancelled) is its sentence; any other failure is "Failed. Try again.".
+QCoro::Task<void> receiveShipment(SharedData &data, Waybill waybill);
 
 } // namespace warehouse

@@ -101,16 +101,19 @@ void WaybillsScreen::confirmReceipt(const Waybill &waybill)
     m_confirming.insert(waybill.id);
     m_list->refreshCards();
     runAction(m_list, [this, waybill](QPointer<QWidget> self) -> QCoro::Task<> {
+        QPointer<WaybillsScreen> screen(this);
         try {
-            warehouse::receiveShipment(m_data, waybill);
+            co_await warehouse::receiveShipment(m_data, waybill);
         } catch (...) {
-            m_confirming.remove(waybill.id);
-            m_list->refreshCards();
+            if (screen) {
+                m_confirming.remove(waybill.id);
+                m_list->refreshCards();
+            }
             throw;
         }
-        m_confirming.remove(waybill.id);
-        if (!self)
+        if (!self || !screen)
             co_return;
+        m_confirming.remove(waybill.id);
         m_list->refreshCards();
         TovraToast::show(this, QStringLiteral("Shipment received!"), ToastType::Success);
         co_return;

@@ -28,10 +28,13 @@ struct WaybillItem
 
 // A delivery note moving stock from a supplier or a location to a location.
 // Issued "in_transit"; receiving it sets "received" with the receiver and time.
+// A shipment undone (its dispatch or transfer refused by the service) is
+// "cancelled": it cannot be received.
 struct Waybill
 {
     static inline const QString statusInTransit = QStringLiteral("in_transit");
     static inline const QString statusReceived = QStringLiteral("received");
+    static inline const QString statusCancelled = QStringLiteral("cancelled");
 
     QString id;
     QString bizId;
@@ -56,4 +59,5 @@ struct Waybill
     QJsonObject toJson() const;
 
     bool isReceived() const { return status == statusReceived; }
+    bool isCancelled() const { return status == statusCancelled; }
 };

@@ -1,5 +1,7 @@
 #include "core/api/api_call.h"
 #include "shared/utils/app_error.h"
+#include "shared/models/waybill.h"
+#include "core/storage/background.h"
 #include "support/stock_rows.h"
 
 #include <QHash>
@@ -40,6 +42,21 @@ void refuseInserts(StoreFixture &f, const QString &table)
 {
     f.sql().exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
                    .arg(table));
+}
+
+// 30 Rice 50kg at Ikeja (Lekki the other branch), at the service too,
+// where 25 of it were sold since (on another computer).
+bool mostlySoldAtTheService(StoreFixture &f)
+{
+    addLocation(f, QStringLiteral("Ikeja"), true);
+    addLocation(f, QStringLiteral("Lekki"));
+    f.db->upsertInventoryItem(item(f.bizId, kItem, QStringLiteral("Rice 50kg")));
+    f.db->addBatch(batch(QStringLiteral("b1"), kItem, 30, QStringLiteral("Ikeja")));
+    if (!f.waitForBackground())
+        return false;
+    waitTask(f.api->perform(
+        apicall::deductInventoryFefo(kItem, 25, QStringLiteral("sold"), QStringLiteral("Sale QV-2"), std::nullopt)));
+    return true;
 }
 
 } // namespace
@@ -423,7 +440,11 @@ private Q_SLOTS:
         QCOMPARE(f.fake.requestsTo(QStringLiteral("/api/inventory/item-rice/batches/"), "POST").size(), 1);
         const auto sent = bodiesTo(f, QStringLiteral("/api/inventory/batches/b1/transfer/"));
         QVERIFY(!sent.isEmpty());
-        QCOMPARE(sent.first(), (QJsonObject{{"to_location_id", "loc-b"}, {"qty", 3}, {"note", "to the shop"}}));
+        // It names the batch kept here, which the service keeps under the same id.
+        QCOMPARE(sent.first(), (QJsonObject{{"to_location_id", "loc-b"},
+                                            {"qty", 3},
+                                            {"note", "to the shop"},
+                                            {"target_batch_id", atTarget.first().id}}));
     }
 
     // Computer 2 sold 25 of a batch of 30 at Ikeja while computer 1 moved
@@ -468,13 +489,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, reached);
         StoreFixture f;
-        addLocation(f, QStringLiteral("Ikeja"), true);
-        addLocation(f, QStringLiteral("Lekki"));
-        f.db->upsertInventoryItem(item(f.bizId, kItem, QStringLiteral("Rice 50kg")));
-        f.db->addBatch(batch(QStringLiteral("b1"), kItem, 30, QStringLiteral("Ikeja")));
-        QVERIFY(f.waitForBackground());
-        waitTask(f.api->perform(
-            apicall::deductInventoryFefo(kItem, 25, QStringLiteral("sold"), QStringLiteral("Sale QV-2"), std::nullopt)));
+        QVERIFY(mostlySoldAtTheService(f));
         const QString transferPath = QStringLiteral("/api/inventory/batches/b1/transfer/");
         if (!reached)
             f.fake.scriptReply(transferPath, {.status = 503}, 1);
@@ -521,6 +536,58 @@ private Q_SLOTS:
         QCOMPARE(tries.size(), 2);
         for (const FakeService::Request &attempt : tries)
             QCOMPARE(attempt.header("Idempotency-Key"), QByteArray("key-1"));
+    }
+
+    // The waybill made for a transfer the service refuses later is
+    // cancelled with it, here and at the service, and the transfer's
+    // sentence names it; one made after the refusal came is stored
+    // cancelled.
+    void anUndoneTransferCancelsItsWaybill_data()
+    {
+        QTest::addColumn<bool>("madeAfterTheRefusal");
+        QTest::newRow("made while the transfer waits") << false;
+        QTest::newRow("made after the refusal") << true;
+    }
+    void anUndoneTransferCancelsItsWaybill()
+    {
+        QFETCH(bool, madeAfterTheRefusal);
+        StoreFixture f;
+        QVERIFY(mostlySoldAtTheService(f));
+        const QString transferPath = QStringLiteral("/api/inventory/batches/b1/transfer/");
+        f.fake.scriptReply(transferPath, {.status = 503}, -1);
+        QVERIFY(f.db->transferBatch(QStringLiteral("b1"), QStringLiteral("Lekki"), 25, QStringLiteral("restock"), false,
+                                    QStringLiteral("key-1")));
+        Waybill waybill;
+        waybill.id = QStringLiteral("wb-move");
+        waybill.bizId = f.bizId;
+        waybill.ref = QStringLiteral("WB-12345678");
+        waybill.fromLocationId = QStringLiteral("Ikeja");
+        waybill.toLocationId = QStringLiteral("Lekki");
+        waybill.items = {WaybillItem{std::nullopt, QStringLiteral("Rice 50kg"), 25, QStringLiteral("Bag"), std::nullopt}};
+        waybill.createdAt = at("2025-04-01T11:00:00.000");
+        if (!madeAfterTheRefusal)
+            f.db->addTransferWaybill(waybill, QStringLiteral("key-1"));
+        QVERIFY(f.waitForBackground());
+        f.fake.clearScripts();
+        waitTask(background::drainPendingCalls(*f.db));
+        if (madeAfterTheRefusal)
+            f.db->addTransferWaybill(waybill, QStringLiteral("key-1"));
+        QVERIFY(f.waitForBackground());
+
+        QCOMPARE(batchQty(f, QStringLiteral("b1")), 30);
+        QCOMPARE(f.db->getWaybills(f.bizId).value(0).status, Waybill::statusCancelled);
+        const QList<QJsonObject> pushed = bodiesTo(f, QStringLiteral("/api/inventory/waybills/"));
+        QVERIFY(!pushed.isEmpty());
+        QCOMPARE(pushed.constLast().value(QStringLiteral("status")).toString(), Waybill::statusCancelled);
+        QCOMPARE(f.value(QStringLiteral("waybills"), waybill.id, QStringLiteral("synced")).toInt(), 1);
+        const QString named = QStringLiteral(
+            "Transfer undone: the service refused to move 25 Rice 50kg from Ikeja to Lekki, probably because that "
+            "stock was sold on another computer meanwhile. The stock is back at Ikeja on this computer; check what "
+            "Ikeja holds and transfer again if it is still needed.");
+        QCOMPARE(f.db->refusedTransferLines(f.bizId),
+                 QStringList{madeAfterTheRefusal ? named : named + QStringLiteral(" Its waybill WB-12345678 is cancelled.")});
+        // A cancelled shipment cannot be received.
+        QVERIFY_THROWS_EXCEPTION(AppError, f.db->receiveWaybillAtBranch(waybill, std::nullopt, std::nullopt));
     }
 
     void adjustWarehouseStock_data()

@@ -4,6 +4,7 @@
 
 #include "core/storage/insufficient_material.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 using namespace stockrows;
@@ -115,10 +116,20 @@ private Q_SLOTS:
         QCOMPARE(waybill.toLocationId, std::optional<QString>(kBranch));
         QVERIFY(!waybill.receivedAt);
         QVERIFY(!waybill.receivedByStaffId);
-        const auto told = bodiesTo(f, QStringLiteral("/api/inventory/%1/deduct/").arg(kRice));
-        QCOMPARE(told, (QList<QJsonObject>{QJsonObject{
-                           {"qty", 4}, {"kind", "transferred"}, {"note", "Warehouse dispatch"}, {"location_id", kWarehouse}}}));
+        // The service is told the dispatch, waybill and all, with what left
+        // which batch here; no deduction of its own, no push of the waybill.
+        QVERIFY(bodiesTo(f, QStringLiteral("/api/inventory/%1/deduct/").arg(kRice)).isEmpty());
+        QVERIFY(bodiesTo(f, QStringLiteral("/api/inventory/waybills/")).isEmpty());
+        const auto told = bodiesTo(f, QStringLiteral("/api/inventory/waybills/dispatch/"));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().value("id").toString(), waybill.id);
+        QCOMPARE(told.first().value("from_location").toString(), kWarehouse);
+        QCOMPARE(told.first().value("to_location").toString(), kBranch);
+        QCOMPARE(told.first().value("items").toArray().first().toObject().value("qty").toInt(), 4);
+        QCOMPARE(told.first().value("taken").toArray(),
+                 (QJsonArray{QJsonObject{{"batch_id", "b-mar"}, {"qty", 3}}, QJsonObject{{"batch_id", "b-jun"}, {"qty", 1}}}));
         QCOMPARE(f.db->getWaybills(f.bizId).size(), 1);
+        QCOMPARE(f.value(QStringLiteral("waybills"), waybill.id, QStringLiteral("synced")).toInt(), 1);
     }
 
     void dispatchBeyondTheWarehouseIsRefused_data()
@@ -175,8 +186,16 @@ private Q_SLOTS:
         QCOMPARE(stored.receivedByStaffId, std::optional<QString>(QStringLiteral("staff-2")));
         QCOMPARE(stored.receivedByStaffName, std::optional<QString>(QStringLiteral("Chidi")));
         QVERIFY(stored.receivedAt.has_value());
+        // The batch added here is the service's too: it goes with the
+        // receipt under its id, never as a push of new stock.
         QCOMPARE(bodiesTo(f, QStringLiteral("/api/inventory/waybills/%1/receive/").arg(sent.id)),
-                 (QList<QJsonObject>{QJsonObject{{"received_by_staff_id", "staff-2"}, {"received_by_staff_name", "Chidi"}}}));
+                 (QList<QJsonObject>{QJsonObject{{"received_by_staff_id", "staff-2"},
+                                                 {"received_by_staff_name", "Chidi"},
+                                                 {"batches", QJsonArray{QJsonObject{{"id", atBranch.first().id},
+                                                                                    {"item_id", kRice},
+                                                                                    {"qty", 6},
+                                                                                    {"cost_price", 100.0}}}}}}));
+        QVERIFY(bodiesTo(f, QStringLiteral("/api/inventory/%1/batches/").arg(kRice)).size() == 2);
 
         // The screen's copy still says "in_transit": the stored waybill decides.
         f.fake.clearRequests();

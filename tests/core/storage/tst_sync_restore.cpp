@@ -437,15 +437,14 @@ class TestSyncRestore : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // A computer that held another business keeps only the five kept
+    // A computer that held another business keeps only the four kept
     // tables' rows of it; every other table is emptied before the restore
     // writes the new business.
     void wipeEmptiesAllButTheKeptTables()
     {
         StoreFixture f;
         const QStringList kept{QStringLiteral("customer_credits"), QStringLiteral("customer_payments"),
-                               QStringLiteral("positions"), QStringLiteral("restaurant_day_lines"),
-                               QStringLiteral("waybills")};
+                               QStringLiteral("positions"), QStringLiteral("restaurant_day_lines")};
         QStringList tables = allTables(f);
         tables.removeAll(QStringLiteral("pending_calls"));
         tables.removeAll(QStringLiteral("pending_form_keys"));
@@ -487,8 +486,8 @@ private Q_SLOTS:
         // The service cannot take what waits before the wipe.
         ApiClient unreachable(QUrl(QStringLiteral("http://127.0.0.1:1")), f.keys, StoreFixture::shortTimeouts());
         f.db->setApiClient(&unreachable);
-        const QStringList tables{QStringLiteral("waybills"), QStringLiteral("restaurant_day_lines"),
-                                 QStringLiteral("customer_credits"), QStringLiteral("customer_payments")};
+        const QStringList tables{QStringLiteral("restaurant_day_lines"), QStringLiteral("customer_credits"),
+                                 QStringLiteral("customer_payments")};
         for (const QString &table : tables) {
             insertRowOf(f, table, QStringLiteral("waiting"), 0);
             insertRowOf(f, table, QStringLiteral("pushed"), 1);

@@ -1333,8 +1333,10 @@ private Q_SLOTS:
             sentIds << body.value("id").toString();
             sentQty << body.value("qty").toInt();
         }
-        QCOMPARE(bodiesTo(f, transfer),
-                 (QList<QJsonObject>{QJsonObject{{"to_location_id", kMain}, {"qty", 3}, {"note", "to the store"}}}));
+        QCOMPARE(bodiesTo(f, transfer), (QList<QJsonObject>{QJsonObject{{"to_location_id", kMain},
+                                                                        {"qty", 3},
+                                                                        {"note", "to the store"},
+                                                                        {"target_batch_id", moved.first().id}}}));
         if (sourceOnService) {
             QCOMPARE(sentIds, QStringList());
         } else {

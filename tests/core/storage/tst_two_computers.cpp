@@ -499,6 +499,95 @@ double chiomaFeeIncome(AppDatabase &db, const QString &bizId)
     return total;
 }
 
+// Peak Milk at Apapa Warehouse, sent on to Lekki and the Main Shop.
+const QString kMilk = QStringLiteral("item-milk");
+const QString kApapa = QStringLiteral("loc-apapa");
+const QString kLekki = QStringLiteral("loc-lekki");
+const QString kMainShop = QStringLiteral("loc-main-shop");
+const QString kDispatchPath = QStringLiteral("/api/inventory/waybills/dispatch/");
+const QString kWaybillsPath = QStringLiteral("/api/inventory/waybills/");
+
+// This computer's business with the three places and `qty` Peak Milk at
+// the warehouse, all at the service.
+void seedWarehouseMilk(StoreFixture &f, int qty)
+{
+    restoreOwner(f, *f.db);
+    const std::tuple<QString, QString, QString> places[] = {
+        {kApapa, QStringLiteral("Apapa Warehouse"), Location::typeWarehouse},
+        {kLekki, QStringLiteral("Lekki Branch"), Location::typeBranch},
+        {kMainShop, QStringLiteral("Main Shop"), Location::typeBranch}};
+    for (const auto &[id, name, type] : places) {
+        Location place;
+        place.id = id;
+        place.bizId = f.bizId;
+        place.name = name;
+        place.type = type;
+        place.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+        place.updatedAt = place.createdAt;
+        f.db->upsertLocation(place);
+    }
+    f.db->upsertInventoryItem(stockItem(f.bizId, kMilk, QStringLiteral("Peak Milk")));
+    InventoryBatch milk;
+    milk.id = QStringLiteral("b-milk");
+    milk.itemId = kMilk;
+    milk.locationId = kApapa;
+    milk.qty = qty;
+    milk.costPrice = 100;
+    milk.createdAt = DateTime::fromLocal(2025, 1, 3, 9, 0);
+    milk.updatedAt = milk.createdAt;
+    f.db->addBatch(milk);
+    sendAll(f, *f.db);
+}
+
+QList<WarehouseDispatchLine> milkLines(int qty)
+{
+    return {{kMilk, QStringLiteral("Peak Milk"), QStringLiteral("Tin"), qty}};
+}
+
+qint64 milkAt(AppDatabase &db, const QString &locationId)
+{
+    return db.availableQtyAtLocation(kMilk, locationId);
+}
+
+// The service's waybill with `id`, as it lists it.
+QJsonObject serviceWaybill(StoreFixture &f, const QString &id)
+{
+    for (const QJsonObject &waybill : f.fake.collection(kWaybillsPath)) {
+        if (waybill.value(QStringLiteral("id")).toString() == id)
+            return waybill;
+    }
+    return {};
+}
+
+std::optional<Waybill> waybillOn(AppDatabase &db, const QString &bizId, const QString &id)
+{
+    for (const Waybill &waybill : db.getWaybills(bizId)) {
+        if (waybill.id == id)
+            return waybill;
+    }
+    return std::nullopt;
+}
+
+// The sentence `act` was refused with; empty when it went through.
+QString refusalOf(const std::function<void()> &act)
+{
+    try {
+        act();
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+// A receipt as the warehouse screens book it: asked of the service first.
+void receiveAsked(AppDatabase &db, const Waybill &waybill, const QString &staffName)
+{
+    const QString key = generateId();
+    const std::optional<QString> staff = QStringLiteral("staff-") + staffName;
+    const bool there = waitTask(db.receiveAtService(waybill, staff, staffName, key));
+    db.receiveWaybillAtBranch(waybill, staff, staffName, there, key);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FormOnTwo)
@@ -1776,6 +1865,192 @@ private Q_SLOTS:
         f.db->voidIncome(first.id, f.ownerId, QStringLiteral("Demo Owner"));
         QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), 15000.0);
         QCOMPARE(f.db->getStudents(f.bizId).value(0).totalPaid(), chiomaFeeIncome(*f.db, f.bizId));
+    }
+    // Both computers send 60 of the warehouse's 78 Peak Milk while the
+    // service is down. The service takes the first dispatch and refuses the
+    // second whole: the second computer puts its 60 back, its waybill is
+    // cancelled here and at the service and named on its card, and it can
+    // no longer be received. The first waybill reaches the branch's
+    // computer, which receives it (asked first); a second receipt is
+    // refused. 78 tins everywhere, none made from nothing.
+    void twoOfflineDispatchesOfOneStockSendItOnce()
+    {
+        StoreFixture f;
+        seedWarehouseMilk(f, 78);
+        OtherComputer other(f);
+        QCOMPARE(milkAt(*other.db, kApapa), 78);
+
+        f.fake.scriptReply(kDispatchPath, {503}, -1, "POST");
+        const Waybill toLekki = f.db->dispatchWaybillFromWarehouse(f.bizId, kApapa, milkLines(60), QString(),
+                                                                   QStringLiteral("staff-1"), QStringLiteral("Bola"),
+                                                                   kLekki);
+        const Waybill toMain = other.db->dispatchWaybillFromWarehouse(f.bizId, kApapa, milkLines(60), QString(),
+                                                                      QStringLiteral("staff-2"), QStringLiteral("Ada"),
+                                                                      kMainShop);
+        sendAll(f, *f.db);
+        sendAll(f, *other.db);
+        QCOMPARE(serviceStock(f, kMilk).second, qint64(78));
+        f.fake.clearScripts();
+        sendAll(f, *f.db);
+        sendAll(f, *other.db);
+
+        // The second is undone on its computer, before any pull.
+        QCOMPARE(serviceStock(f, kMilk), std::make_pair(qint64(18), qint64(18)));
+        QCOMPARE(milkAt(*other.db, kApapa), 78);
+        QCOMPARE(waybillOn(*other.db, f.bizId, toMain.id)->status, Waybill::statusCancelled);
+        QCOMPARE(serviceWaybill(f, toMain.id).value(QStringLiteral("status")).toString(), Waybill::statusCancelled);
+        const QStringList named = other.db->refusedTransferLines(f.bizId);
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named.first(),
+                 QStringLiteral("Dispatch undone: the service refused waybill %1 (60 Peak Milk from Apapa Warehouse to "
+                                "Main Shop), probably because Apapa Warehouse no longer held that stock (dispatched or "
+                                "sold on another computer meanwhile). The stock is back at Apapa Warehouse on this "
+                                "computer and the waybill is cancelled; check what Apapa Warehouse holds and dispatch "
+                                "again if it is still needed.")
+                     .arg(toMain.ref));
+        QCOMPARE(refusalOf([&] { receiveAsked(*other.db, toMain, QStringLiteral("Ada")); }),
+                 QStringLiteral("This shipment was cancelled, so it cannot be received. Nothing was added to the "
+                                "stock here."));
+        QCOMPARE(milkAt(*other.db, kMainShop), 0);
+
+        // The first waybill reaches the branch's computer, with the movement
+        // that names where the tins went.
+        pullWhole(f, *other.db);
+        QCOMPARE(milkAt(*other.db, kApapa), 18);
+        const std::optional<Waybill> arrived = waybillOn(*other.db, f.bizId, toLekki.id);
+        QVERIFY(arrived.has_value());
+        QCOMPARE(arrived->status, Waybill::statusInTransit);
+        QCOMPARE(arrived->toLocationId, std::optional<QString>(kLekki));
+        QCOMPARE(arrived->items.value(0).qty, 60);
+        const QList<StockMovement> moves = other.db->getStockMovements(f.bizId, kApapa, 8);
+        QVERIFY(std::any_of(moves.cbegin(), moves.cend(), [](const StockMovement &m) {
+            return m.kind == QLatin1String("transferred") && m.qty == 60
+                && m.toLocationId == std::optional<QString>(kLekki);
+        }));
+
+        receiveAsked(*other.db, *arrived, QStringLiteral("Chidi"));
+        QCOMPARE(milkAt(*other.db, kLekki), 60);
+        const QJsonObject received = serviceWaybill(f, toLekki.id);
+        QCOMPARE(received.value(QStringLiteral("status")).toString(), Waybill::statusReceived);
+        QCOMPARE(received.value(QStringLiteral("received_by_staff_name")).toString(), QStringLiteral("Chidi"));
+
+        // The dispatching computer, before it pulls, is refused a second receipt.
+        QCOMPARE(refusalOf([&] { receiveAsked(*f.db, toLekki, QStringLiteral("Bola")); }),
+                 QStringLiteral("This shipment was already received on another computer, so nothing was added to "
+                                "the stock here."));
+        sendAll(f, *f.db);
+        sendAll(f, *other.db);
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            pullWhole(f, *db);
+            QCOMPARE(milkAt(*db, kApapa), 18);
+            QCOMPARE(milkAt(*db, kLekki), 60);
+            QCOMPARE(milkAt(*db, kMainShop), 0);
+            QCOMPARE(stockOf(*db, kMilk), 78);
+            QCOMPARE(waybillOn(*db, f.bizId, toLekki.id)->status, Waybill::statusReceived);
+            QCOMPARE(waybillOn(*db, f.bizId, toMain.id)->status, Waybill::statusCancelled);
+            QCOMPARE(db->getPendingSyncCount(f.bizId), 0);
+        }
+        QCOMPARE(serviceStock(f, kMilk), std::make_pair(qint64(78), qint64(78)));
+        // A computer restored now reads both waybills as they ended.
+        OtherComputer third(f);
+        QCOMPARE(waybillOn(*third.db, f.bizId, toLekki.id)->status, Waybill::statusReceived);
+        QCOMPARE(waybillOn(*third.db, f.bizId, toMain.id)->status, Waybill::statusCancelled);
+        QCOMPARE(stockOf(*third.db, kMilk), 78);
+    }
+
+    // Both computers book the receipt of one shipment while the service is
+    // down: the service takes the first to reach it and refuses the other,
+    // whose computer takes the stock it added back out and names it.
+    void aShipmentReceivedOnBothOfflineIsBookedOnce()
+    {
+        StoreFixture f;
+        seedWarehouseMilk(f, 78);
+        const Waybill sent = f.db->dispatchWaybillFromWarehouse(f.bizId, kApapa, milkLines(60), QString(),
+                                                                QStringLiteral("staff-1"), QStringLiteral("Bola"),
+                                                                kLekki);
+        sendAll(f, *f.db);
+        OtherComputer other(f);
+        const std::optional<Waybill> there = waybillOn(*other.db, f.bizId, sent.id);
+        QVERIFY(there.has_value());
+
+        const QString receipt = QStringLiteral("/api/inventory/waybills/%1/receive/").arg(sent.id);
+        f.fake.scriptReply(receipt, {503}, -1, "POST");
+        receiveAsked(*f.db, sent, QStringLiteral("Bola"));
+        receiveAsked(*other.db, *there, QStringLiteral("Chidi"));
+        QCOMPARE(milkAt(*f.db, kLekki), 60);
+        f.fake.clearScripts();
+        sendAll(f, *other.db);
+        sendAll(f, *f.db);
+
+        QCOMPARE(milkAt(*f.db, kLekki), 0);
+        QCOMPARE(f.db->refusedTransferLines(f.bizId),
+                 QStringList{QStringLiteral("Receipt undone: waybill %1 was already received on another computer, so "
+                                            "the stock this computer added for it at Lekki Branch was taken back "
+                                            "out. Check what Lekki Branch holds.")
+                                 .arg(sent.ref)});
+        for (AppDatabase *db : {f.db.get(), other.db.get()}) {
+            pullWhole(f, *db);
+            QCOMPARE(milkAt(*db, kLekki), 60);
+            QCOMPARE(stockOf(*db, kMilk), 78);
+            QCOMPARE(waybillOn(*db, f.bizId, sent.id)->receivedByStaffName, std::optional<QString>(QStringLiteral("Chidi")));
+        }
+        QCOMPARE(serviceStock(f, kMilk), std::make_pair(qint64(78), qint64(78)));
+    }
+
+    // Online, a dispatch is asked of the service first: beyond what the
+    // warehouse holds there it is refused with its sentence and nothing
+    // leaves here.
+    void anOnlineDispatchBeyondTheWarehouseIsRefused()
+    {
+        StoreFixture f;
+        seedWarehouseMilk(f, 78);
+        OtherComputer other(f);
+
+        const Waybill first = f.db->prepareDispatch(f.bizId, kApapa, milkLines(60), QString(), QStringLiteral("staff-1"),
+                                                    QStringLiteral("Bola"), kLekki);
+        QVERIFY(waitTask(f.db->dispatchAtService(first, QStringLiteral("key-1"))));
+        f.db->recordDispatch(first, true, QStringLiteral("key-1"));
+        sendAll(f, *f.db);
+        QCOMPARE(f.fake.requestsTo(kDispatchPath, "POST").size(), 1);
+
+        const Waybill second = other.db->prepareDispatch(f.bizId, kApapa, milkLines(60), QString(),
+                                                         QStringLiteral("staff-2"), QStringLiteral("Ada"), kMainShop);
+        QCOMPARE(refusalOf([&] { waitTask(other.db->dispatchAtService(second, QStringLiteral("key-2"))); }),
+                 QStringLiteral("The service refused to dispatch 60 Peak Milk from Apapa Warehouse to Main Shop: "
+                                "Apapa Warehouse holds only 18 now, probably dispatched or sold on another "
+                                "computer. Nothing was dispatched; sync, then try again."));
+        QCOMPARE(milkAt(*other.db, kApapa), 78);
+        QVERIFY(other.db->getWaybills(f.bizId).isEmpty());
+        QCOMPARE(other.db->getPendingSyncCount(f.bizId), 0);
+        QCOMPARE(serviceStock(f, kMilk), std::make_pair(qint64(18), qint64(18)));
+        QCOMPARE(milkAt(*f.db, kApapa), 18);
+    }
+
+    // A batch moved online is one batch at the destination, the same on
+    // both computers and at the service: no row of this computer's own
+    // left behind (emptied by the pull).
+    void aTransferMadeOnlineLeavesOneBatchThere()
+    {
+        StoreFixture f;
+        seedWarehouseMilk(f, 78);
+        const QString key = QStringLiteral("key-move");
+        QVERIFY(waitTask(f.db->transferBatchAtService(QStringLiteral("b-milk"), kLekki, 30, QString(), key)));
+        QVERIFY(f.db->transferBatch(QStringLiteral("b-milk"), kLekki, 30, QString(), true, key));
+        sendAll(f, *f.db);
+        OtherComputer other(f);
+        pullWhole(f, *f.db);
+        const auto idsAt = [&](AppDatabase &db) {
+            QStringList ids;
+            for (const QJsonObject &row :
+                 AppDatabaseTestAccess(db).select(QStringLiteral("SELECT id, qty FROM inventory_batches WHERE "
+                                                                 "item_id = ? AND location_id = ? ORDER BY id"),
+                                                  {kMilk, kLekki}))
+                ids << row.value(QStringLiteral("id")).toString() + u':'
+                        + QString::number(row.value(QStringLiteral("qty")).toInteger());
+            return ids;
+        };
+        QCOMPARE(idsAt(*f.db), QStringList{key + QStringLiteral(":30")});
+        QCOMPARE(idsAt(*other.db), idsAt(*f.db));
     }
 };
 

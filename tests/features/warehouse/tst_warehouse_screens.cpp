@@ -1,3 +1,5 @@
+#include "core/api/api_call.h"
+#include "core/api/api_client.h"
 #include "core/providers/shared_data.h"
 #include "core/reports/pdf_read.h"
 #include "core/storage/app_database.h"
@@ -29,6 +31,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -411,6 +414,38 @@ private slots:
         QCOMPARE(lastWaybill(s).receivedByStaffName, std::optional<QString>(QStringLiteral("Bola")));
     }
 
+    // Another computer sent 8 of the warehouse's 10 bags meanwhile: the
+    // dispatch, asked of the service first, is refused with its sentence,
+    // the sheet stays open with its line and nothing leaves here.
+    void aDispatchTheServiceRefusesLeavesTheStock()
+    {
+        WarehouseSetup s;
+        QVERIFY(s.f.waitForBackground());
+        waitTask(s.f.api->perform(apicall::deductInventoryFefo(kRice, 8, QStringLiteral("transferred"),
+                                                               QStringLiteral("Warehouse dispatch"), kWh)));
+        WarehouseInventoryScreen *page = s.openWarehouse();
+        QTRY_VERIFY(page->loaded());
+        QVERIFY(click(page, "dispatchButton"));
+        auto *sheet = s.waitFor<DispatchSheet>();
+        QVERIFY(sheet);
+        type(sheet, "dispatchSearch", "rice");
+        QVERIFY(click(sheet, "pickCandidate"));
+        type(sheet, "dispatchQty", "6");
+        QVERIFY(click(sheet, "dispatchAddLine"));
+        sheet->choose(kShop);
+        QVERIFY(click(sheet, "dispatchSubmit", "Dispatch (1 item)"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("The service refused to dispatch 6 Rice 50kg from Apapa Warehouse to "
+                                               "Main Shop: Apapa Warehouse holds only 2 now, probably dispatched or "
+                                               "sold on another computer. Nothing was dispatched; sync, then try "
+                                               "again."));
+        QVERIFY(sheet->isVisible());
+        QVERIFY(button(sheet, "dispatchSubmit", "Dispatch (1 item)"));
+        QCOMPARE(s.heldAt(kWh), 10);
+        QVERIFY(s.f.db->getWaybills(s.f.bizId).isEmpty());
+        shoot(s.window, QStringLiteral("warehouse_dispatch_refused"));
+        sheet->finish(false);
+    }
+
     // A shipment sent here from another warehouse is confirmed in the log;
     // a failed confirmation says so and leaves the button.
     void confirmInTheWarehouseLog()
@@ -446,6 +481,33 @@ private slots:
         QTRY_COMPARE(statValue(page, "whTotalProducts"), QStringLiteral("TOTAL PRODUCTS|2"));
     }
 
+    // A shipment cancelled (its dispatch refused by the service) reads
+    // "CANCELLED" in the log and offers no "Confirm Receipt".
+    void aCancelledShipmentOffersNoReceipt()
+    {
+        WarehouseSetup s;
+        Waybill cancelled;
+        cancelled.id = QStringLiteral("wb-cancelled");
+        cancelled.bizId = s.f.bizId;
+        cancelled.ref = QStringLiteral("WB-00000042");
+        cancelled.fromLocationId = kWh2;
+        cancelled.toLocationId = kWh;
+        cancelled.items = {WaybillItem{kBeans, QStringLiteral("Beans"), 4, QStringLiteral("Pack"), 50.0}};
+        cancelled.status = Waybill::statusCancelled;
+        cancelled.staffName = QStringLiteral("Ada");
+        cancelled.createdAt = nowLocal();
+        s.f.db->addWaybill(cancelled);
+        WarehouseInventoryScreen *page = s.openWarehouse();
+        QTRY_VERIFY(page->loaded());
+        QTRY_COMPARE(page->logShown().size(), 1);
+        QVERIFY(page->logShown().first().isCancelled());
+        auto *log = page->findChild<CardList *>("whWaybillLog");
+        QVERIFY(log->actionRect(0, "confirm").isEmpty());
+        for (QScrollArea *scroll : page->findChildren<QScrollArea *>())
+            scroll->ensureWidgetVisible(log, 50, 250);
+        shoot(s.window, QStringLiteral("warehouse_log_cancelled"));
+    }
+
     // Correcting an item's count; 0 takes it out of the warehouse only.
     void manageStock()
     {
@@ -479,6 +541,50 @@ private slots:
     // Events pulled from the service: the warehouse's latest, the log's
     // rows at a location, an item's ledger with its running balance, and
     // the CSV of both views.
+    // The page's recent movements follow the stock events a pull brings
+    // (a dispatch or a delivery made here reaches the log that way) while
+    // it stays open, even when no batch moved with them.
+    void recentMovementsFollowThePull()
+    {
+        WarehouseSetup s;
+        QVERIFY(s.f.waitForBackground());
+        QVERIFY(waitTask(s.f.db->pullRecentChanges(s.f.bizId)).complete);
+        s.data->refreshChanged();
+        WarehouseInventoryScreen *page = s.openWarehouse();
+        QTRY_VERIFY(page->loaded());
+        const auto rowTexts = [page] {
+            QStringList texts;
+            for (QWidget *row : page->findChildren<QWidget *>("whMovementRow")) {
+                for (QLabel *label : row->findChildren<QLabel *>())
+                    texts << label->text();
+            }
+            return texts.join(u'|');
+        };
+        QTRY_VERIFY(!page->findChildren<QWidget *>("whMovementRow").isEmpty());
+        QVERIFY(!rowTexts().contains(QStringLiteral("→ Main Shop")));
+
+        // Another computer's dispatch of 2 from the March batch: its event
+        // alone is new (this file's batch figures are the service's).
+        QList<QJsonObject> stock = s.f.fake.collection(QStringLiteral("/api/inventory/"));
+        for (QJsonObject &item : stock) {
+            if (item.value("id").toString() != kRice)
+                continue;
+            QJsonArray batches = item.value("batches").toArray();
+            QJsonObject march = batches.at(0).toObject();
+            QJsonArray events = march.value("events").toArray();
+            events.append(serviceEvent("e-dispatch", "transferred", 2, "Warehouse dispatch",
+                                       "2030-01-01T09:00:00.000", kWh, kShop));
+            march.insert("events", events);
+            batches.replace(0, march);
+            item.insert("batches", batches);
+        }
+        s.f.fake.setCollection(QStringLiteral("/api/inventory/"), stock);
+        QVERIFY(waitTask(s.f.db->pullRecentChanges(s.f.bizId)).complete);
+        s.data->refreshChanged();
+        QTRY_VERIFY2(rowTexts().contains(QStringLiteral("Apapa Warehouse → Main Shop")), qPrintable(rowTexts()));
+        shoot(s.window, QStringLiteral("warehouse_movements_followed"));
+    }
+
     void movementLogAndExport()
     {
         WarehouseSetup s;
