@@ -604,10 +604,7 @@ private Q_SLOTS:
         QCOMPARE(tab->staleNote()->text(), QStringLiteral("Couldn't reach the service — these table orders may be "
                                                           "out of date. Refresh (F5) to try again."));
         QVERIFY(cardOf(*tab, QStringLiteral("tab-5"))->isVisible());
-        shots::take(window, QStringLiteral("restaurant_orders_stale_1280x800"));
-        window.resize(1024, 700);
-        QCoreApplication::processEvents();
-        shots::take(window, QStringLiteral("restaurant_orders_stale_1024x700"));
+        shots::take(window, QStringLiteral("restaurant_orders_stale"));
 
         // Table 5 checked out with the service away.
         QTest::mouseClick(cardOf(*tab, QStringLiteral("tab-5"))->findChild<AppButton *>(QStringLiteral("tableCheckout")),
