@@ -93,6 +93,19 @@ TableTabCard *cardOf(TableOrdersTab &tab, const QString &tabId)
     return nullptr;
 }
 
+// Checks out table `tabId` of `tab` in cash and closes "Sale Recorded".
+void checkOutInCash(QWidget &window, TableOrdersTab &tab, const QString &tabId)
+{
+    QTest::mouseClick(cardOf(tab, tabId)->findChild<AppButton *>(QStringLiteral("tableCheckout")), Qt::LeftButton);
+    QuickSaleSheet *sale = nullptr;
+    QTRY_VERIFY((sale = window.findChild<QuickSaleSheet *>()) && sale->isOpen());
+    QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
+    QWidget *done = nullptr;
+    QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+    QTest::mouseClick(done, Qt::LeftButton);
+    QTRY_COMPARE(runningActions(), 0);
+}
+
 QString roundStatus(FakeService &service, const QString &tabId, int index)
 {
     for (const QJsonObject &tab : service.collection(kTabs)) {
@@ -337,15 +350,9 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(cardOf(*here, QStringLiteral("tab-5")));
-        QTest::mouseClick(cardOf(*here, QStringLiteral("tab-5"))->findChild<AppButton *>(QStringLiteral("tableCheckout")),
-                          Qt::LeftButton);
-        QuickSaleSheet *sale = nullptr;
-        QTRY_VERIFY((sale = window.findChild<QuickSaleSheet *>()) && sale->isOpen());
-        QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
-        QWidget *done = nullptr;
-        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
-        QTest::mouseClick(done, Qt::LeftButton);
-        QTRY_COMPARE(runningActions(), 0);
+        checkOutInCash(window, *here, QStringLiteral("tab-5"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(r.f.waitForBackground());
         waitTask(background::drainPendingCalls(*r.f.db));
         const QList<Sale> sold = r.f.db->getSalesPage(r.f.bizId, 10, 0);
@@ -471,15 +478,9 @@ private Q_SLOTS:
         FakeService::Reply down;
         down.status = 503;
         r.f.fake.scriptReply(closePath, down, 2, "POST");
-        QTest::mouseClick(cardOf(*there, QStringLiteral("tab-5"))->findChild<AppButton *>(QStringLiteral("tableCheckout")),
-                          Qt::LeftButton);
-        QuickSaleSheet *sale = nullptr;
-        QTRY_VERIFY((sale = windowThere.findChild<QuickSaleSheet *>()) && sale->isOpen());
-        QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
-        QWidget *done = nullptr;
-        QTRY_VERIFY((done = windowThere.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
-        QTest::mouseClick(done, Qt::LeftButton);
-        QTRY_COMPARE(runningActions(), 0);
+        checkOutInCash(windowThere, *there, QStringLiteral("tab-5"));
+        if (QTest::currentTestFailed())
+            return;
         const QList<Sale> sold = other.db->getSalesPage(r.f.bizId, 10, 0);
         QCOMPARE(sold.size(), 1);
         QTRY_COMPARE(r.f.fake.requestsTo(closePath, "POST").size(), 2);
@@ -607,15 +608,9 @@ private Q_SLOTS:
         shots::take(window, QStringLiteral("restaurant_orders_stale"));
 
         // Table 5 checked out with the service away.
-        QTest::mouseClick(cardOf(*tab, QStringLiteral("tab-5"))->findChild<AppButton *>(QStringLiteral("tableCheckout")),
-                          Qt::LeftButton);
-        QuickSaleSheet *sale = nullptr;
-        QTRY_VERIFY((sale = window.findChild<QuickSaleSheet *>()) && sale->isOpen());
-        QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
-        QWidget *done = nullptr;
-        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
-        QTest::mouseClick(done, Qt::LeftButton);
-        QTRY_COMPARE(runningActions(), 0);
+        checkOutInCash(window, *tab, QStringLiteral("tab-5"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(r.f.db->getSalesPage(r.f.bizId, 10, 0).size(), 1);
         QVERIFY(r.f.waitForBackground());
         QCOMPARE(r.f.db->tabsAwaitingClose(), QStringList{QStringLiteral("tab-5")});
