@@ -632,6 +632,12 @@ void SharedData::applyScope()
     std::optional<QString> next = m_activeLocation.value();
     if (m_user->has_value() && (*m_user)->locationId)
         next = (*m_user)->locationId;
+    // A business that does not keep its places apart (no "warehouse"
+    // module) books its sales, their income and their stock with no
+    // location: nothing is kept to one place, whoever is signed in and
+    // whatever place the computer was once set to.
+    if (!m_business->has_value() || !(*m_business)->modules.contains(QStringLiteral("warehouse")))
+        next = std::nullopt;
     if (next == m_effectiveLocation)
         return;
     m_effectiveLocation = next;

@@ -109,7 +109,8 @@ public:
     // The signed-in user, if any.
     const std::optional<AppUser> &currentUserProvider() const;
     // The signed-in user's own location, else the active location; none
-    // means all locations.
+    // means all locations, as it does always for a business without the
+    // "warehouse" module (its records carry no location).
     std::optional<QString> effectiveLocationIdProvider() const;
     // The signed-in user's own location when it is an active warehouse.
     std::optional<Location> pinnedWarehouseProvider();

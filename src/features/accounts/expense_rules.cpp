@@ -118,7 +118,7 @@ EmptyText emptyText(bool businessHasExpenses)
 {
     if (!businessHasExpenses)
         return {QStringLiteral("No expenses yet"),
-                QStringLiteral("Tap \"Add New Expense\" above to record your first one.")};
+                QStringLiteral("Click \"Add New Expense\" above to record your first one.")};
     return {QStringLiteral("No expenses for this period"), QStringLiteral("Try a different period, or clear your search.")};
 }
 

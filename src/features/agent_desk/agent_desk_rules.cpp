@@ -230,9 +230,9 @@ QString variancePill(double variance)
 QString emptyListText(bool dayOpen, bool canStartDay)
 {
     if (dayOpen)
-        return QStringLiteral("Tap \"Record POS Transaction\" above to record your first POS transaction.");
+        return QStringLiteral("Click \"Record POS Transaction\" above to record your first POS transaction.");
     if (canStartDay)
-        return QStringLiteral("Tap \"Start Your Day\" above, then record your first POS transaction.");
+        return QStringLiteral("Click \"Start Your Day\" above, then record your first POS transaction.");
     return QStringLiteral("Your POS transactions show here once the owner or a manager starts today's POS day.");
 }
 

@@ -105,7 +105,7 @@ QString invalidPhone()
 }
 QString reloadAccount()
 {
-    return QStringLiteral("This device needs to reload this account — tap \"Restore Account\" below.");
+    return QStringLiteral("This device needs to reload this account — click \"Restore Account\" below.");
 }
 QString noAnswer()
 {

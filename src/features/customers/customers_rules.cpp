@@ -252,7 +252,7 @@ QString sentLabel(const Campaign &campaign, bool stubKnown)
 
 QString previewLabel(qint64 count)
 {
-    return QString::number(count) + QStringLiteral(" will receive this — tap to send below");
+    return QString::number(count) + QStringLiteral(" will receive this — click Send Campaign below");
 }
 
 Notice sendOutcome(const QJsonObject &reply, bool stubKnown)

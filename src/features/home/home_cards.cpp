@@ -26,6 +26,12 @@ namespace home {
 
 namespace {
 
+// Under the stock card's rows: how many more there are, and where they are.
+QString moreItemsText(int more)
+{
+    return QStringLiteral("+%1 more items — open the Stock tab to see all").arg(more);
+}
+
 QToolButton *headerButton(const QString &emoji, const QString &name, const QString &tip, Tap onTap,
                           QWidget *parent)
 {
@@ -502,7 +508,7 @@ QFrame *stockTable(const QList<InventoryItem> &items, bool showPrice)
         layout->addWidget(rowWidget);
     }
     if (more > 0) {
-        auto *extra = ui::label(QStringLiteral("+%1 more items — tap Stock tab to see all").arg(more),
+        auto *extra = ui::label(moreItemsText(more),
                                 QStringLiteral("stockMore"));
         extra->setAlignment(Qt::AlignCenter);
         layout->addWidget(extra);
@@ -579,7 +585,7 @@ bool showStockTable(QFrame *table, const QList<InventoryItem> &items, bool showP
             setChildText(row, QStringLiteral("stockPrice"), formatNaira(item.sellingPrice));
     }
     if (extra)
-        extra->setText(QStringLiteral("+%1 more items — tap Stock tab to see all").arg(more));
+        extra->setText(moreItemsText(more));
     return true;
 }
 

@@ -510,6 +510,12 @@ void ItemDetailSheet::editBatch(const InventoryBatch &batch)
                     edited.qty = batch.qty; // left as it opened: the figure it holds now stays
             }
         }
+        // Kept as it was (the figure it holds now chosen over the one
+        // typed, or nothing edited): nothing is written, and no success said.
+        if (edited.qty == batch.qty && edited.expiryDate == batch.expiryDate) {
+            TovraToast::show(this, QStringLiteral("Nothing changed"), ToastType::Info);
+            co_return;
+        }
         // Only what was changed here: a quantity a sale or a pull moved
         // while the dialog was open stays when only the expiry changed.
         m_args.store->updateBatch(batch, edited, user->id, user->name, item.bizId, item.name);

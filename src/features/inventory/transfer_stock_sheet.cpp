@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 TransferStockSheet::TransferStockSheet(QWidget *from, const ScreenArgs &args, std::optional<InventoryBatch> batch,
                                        std::optional<DeviceUnit> unit)
     : BottomSheet(from, sheetShare::content), m_args(args), m_batch(std::move(batch)), m_unit(std::move(unit))
@@ -123,6 +125,18 @@ void TransferStockSheet::choose(const QString &locationId)
         chip->setChecked(chip->property("locationId").toString() == locationId);
 }
 
+void TransferStockSheet::followBatch()
+{
+    // What the batch holds now: a sale here, a pull or the service's own
+    // figure read after a refusal may have lowered it since the sheet
+    // opened. (One emptied or removed meanwhile moves nothing.)
+    const std::optional<InventoryBatch> now = m_args.store->getBatchById(m_batch->id);
+    if (now && now->qty > 0) {
+        m_batch = now;
+        m_maxLabel->setText(QStringLiteral("Quantity (max %1)").arg(m_batch->qty));
+    }
+}
+
 void TransferStockSheet::submit()
 {
     runAction(
@@ -135,14 +149,7 @@ void TransferStockSheet::submit()
             int qty = 1;
             bool moved = false;
             if (m_batch) {
-                // What the batch holds now: a sale here or a pull may have
-                // lowered it since the sheet opened. (One emptied or removed
-                // meanwhile moves nothing below.)
-                const std::optional<InventoryBatch> now = store.getBatchById(m_batch->id);
-                if (now && now->qty > 0) {
-                    m_batch = now;
-                    m_maxLabel->setText(QStringLiteral("Quantity (max %1)").arg(m_batch->qty));
-                }
+                followBatch();
                 const std::optional<int> typed = stockdetail::transferQuantity(m_qty->text(), m_batch->qty);
                 if (!typed)
                     throw AppError(QStringLiteral("Enter a valid quantity (max %1)").arg(m_batch->qty));
@@ -155,8 +162,26 @@ void TransferStockSheet::submit()
                 const QString destination = m_destination;
                 const QString typedNote = note();
                 const QString requestKey = generateId();
-                const bool movedThere =
-                    co_await store.transferBatchAtService(batchId, destination, qty, typedNote, requestKey);
+                bool movedThere = false;
+                std::exception_ptr refused;
+                try {
+                    movedThere = co_await store.transferBatchAtService(batchId, destination, qty, typedNote, requestKey);
+                } catch (const AppError &) {
+                    refused = std::current_exception();
+                }
+                if (refused) {
+                    // What the batch holds is read from the service again,
+                    // so the maximum shown is the one the refusal named.
+                    const std::optional<Business> &business = m_args.data->businessProvider();
+                    const QString bizId = business ? business->id : QString();
+                    const QString itemId = m_batch->itemId;
+                    if (business && co_await store.readItemFromServiceNow(bizId, itemId))
+                        m_args.data->refreshChanged();
+                    if (!self)
+                        co_return;
+                    followBatch();
+                    std::rethrow_exception(refused);
+                }
                 moved = store.transferBatch(batchId, destination, qty, typedNote, movedThere, requestKey);
                 if (!self)
                     co_return;

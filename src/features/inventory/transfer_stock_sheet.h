@@ -48,6 +48,8 @@ public:
 
 private:
     void submit();
+    // The batch as stored now, its maximum shown.
+    void followBatch();
 
     ScreenArgs m_args;
     std::optional<InventoryBatch> m_batch;

@@ -175,7 +175,7 @@ ProduceSheet::ProduceSheet(QWidget *from, SharedData &data, const InventoryItem 
     head->addWidget(add);
     column->addLayout(head);
 
-    m_noLines = prodparts::note(QStringLiteral("No materials added yet — tap \"+ Add Material\" above."), host);
+    m_noLines = prodparts::note(QStringLiteral("No materials added yet — click \"+ Add Material\" above."), host);
     m_noLines->setObjectName(QStringLiteral("noMaterialLines"));
     column->addWidget(m_noLines);
     auto *lines = new QWidget(host);

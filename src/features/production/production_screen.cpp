@@ -122,7 +122,7 @@ ProductionScreen::ProductionScreen(const ScreenArgs &args, QWidget *parent)
         {"suppliers", QStringLiteral("🚚"), QStringLiteral("SUPPLIERS"), QStringLiteral("Who you buy raw materials from."),
          QStringLiteral("supplies")},
         {"materials", QStringLiteral("📥"), QStringLiteral("RAW MATERIALS"),
-         QStringLiteral("What you buy in — tap to receive stock or check levels."),
+         QStringLiteral("What you buy in — click to receive stock or check levels."),
          QStringLiteral("used in")},
         {"produce", QStringLiteral("⚙️"), QStringLiteral("PRODUCE"), QStringLiteral("Turn raw materials into finished products."),
          QStringLiteral("creates")},
@@ -251,7 +251,7 @@ ProduceScreen::ProduceScreen(SharedData &data, QWidget *parent) : QWidget(parent
         return card;
     });
     auto *empty = new EmptyState(QStringLiteral("🏭"), QStringLiteral("No finished products yet"),
-                                 QStringLiteral("Tap \"New Finished Product\" above to add one — with stock and price if "
+                                 QStringLiteral("Click \"New Finished Product\" above to add one — with stock and price if "
                                                 "you already have them, or produce it now."));
     empty->setObjectName(QStringLiteral("finishedEmpty"));
     m_state = new ListStateView(m_list, empty);

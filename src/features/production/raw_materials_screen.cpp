@@ -44,7 +44,7 @@ namespace {
 EmptyState *noMaterials()
 {
     auto *empty = new EmptyState(QStringLiteral("📥"), QStringLiteral("No raw materials yet"),
-                                 QStringLiteral("Tap \"Receive Material\" below to log the raw materials your business "
+                                 QStringLiteral("Click \"Receive Material\" below to log the raw materials your business "
                                                 "buys."));
     empty->setObjectName(QStringLiteral("rawMaterialsEmpty"));
     return empty;

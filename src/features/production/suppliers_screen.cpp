@@ -31,7 +31,7 @@ namespace {
 EmptyState *noSuppliers()
 {
     auto *empty = new EmptyState(QStringLiteral("🚚"), QStringLiteral("No suppliers yet"),
-                                 QStringLiteral("Add who you buy raw materials from — tap \"Add Supplier\" below."));
+                                 QStringLiteral("Add who you buy raw materials from — click \"Add Supplier\" below."));
     empty->setObjectName(QStringLiteral("suppliersEmpty"));
     return empty;
 }

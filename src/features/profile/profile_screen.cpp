@@ -125,7 +125,9 @@ QWidget *ProfileScreen::buildBody()
     QVBoxLayout *headerColumn = nullptr;
     QFrame *header = profileui::card(content, &headerColumn);
     header->setProperty("card", QStringLiteral("header"));
-    headerColumn->setAlignment(Qt::AlignHCenter);
+    // The avatar is centred on its own; the name and the role line take the
+    // card's width (their text centred), so a wrapped line is measured at
+    // that width and nothing is laid over another.
     headerColumn->setContentsMargins(16, 20, 16, 20);
     m_avatar = new QLabel(header);
     m_avatar->setObjectName(QStringLiteral("profileAvatar"));

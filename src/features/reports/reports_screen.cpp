@@ -176,7 +176,7 @@ void ReportsScreen::buildBody()
     connect(m_generate, &QPushButton::clicked, this, &ReportsScreen::generate);
     col->addWidget(m_generate);
 
-    auto *tip = ui::label(QStringLiteral("💡  After the PDF opens, tap 💾 Save as PDF or the 💬 Share / WhatsApp button "
+    auto *tip = ui::label(QStringLiteral("💡  After the PDF opens, click 💾 Save as PDF or the 💬 Share / WhatsApp button "
                                          "to send it."),
                           QStringLiteral("reportsTip"));
     tip->setWordWrap(true);

@@ -71,7 +71,7 @@ CombosTab::CombosTab(SharedData &data, bool canRemove, QWidget *parent)
         return card;
     });
     auto *empty = new EmptyState(QStringLiteral("🍱"), QStringLiteral("No combos yet"),
-                                 QStringLiteral("Tap + to bundle menu items together into one sellable combo, e.g. "
+                                 QStringLiteral("Click + to bundle menu items together into one sellable combo, e.g. "
                                                 "\"Classic Jumbo\"."));
     m_state = new ListStateView(m_list, empty, this);
     auto *layout = new QVBoxLayout(this);
@@ -200,7 +200,7 @@ ComboFormSheet::ComboFormSheet(QWidget *from, SharedData &data, std::optional<Co
     head->addWidget(add);
     layout->addLayout(head);
     m_lines = new IngredientLines(QStringLiteral("componentLines"),
-                                  QStringLiteral("No components added yet — tap \"+ Add Component\" above."), page);
+                                  QStringLiteral("No components added yet — click \"+ Add Component\" above."), page);
     layout->addWidget(m_lines);
     if (m_existing) {
         const QList<InventoryItem> &items = m_data.inventoryProvider().current();

@@ -33,6 +33,8 @@ QString dayRules()
     return QStringLiteral(R"(
 QFrame#dayBanner { background: %1; border-radius: 12px; }
 QFrame#dayBanner[kind="closed"] { background: %2; }
+QLabel#tablesStaleNote { background: %2; color: %3; font-size: 12px; border-radius: 10px; padding: 8px 12px;
+    margin: 12px 16px 0 16px; }
 QLabel#dayBannerText { color: %3; font-size: 14px; font-weight: bold; }
 QLabel#dayItemName, QLabel#tableTitle { color: %3; font-size: 15px; font-weight: bold; }
 QLabel#dayItemSub, QLabel#daySummaryText, QLabel#dayItemUnit, QLabel#dayFieldLabel { color: %4; font-size: 12px; }

@@ -246,7 +246,7 @@ void MenuItemForm::build()
     head->addWidget(addIngredient);
     recipe->addLayout(head);
     m_lines = new IngredientLines(QStringLiteral("ingredientLines"),
-                                  QStringLiteral("No ingredients added yet — tap \"+ Add Ingredient\" above."),
+                                  QStringLiteral("No ingredients added yet — click \"+ Add Ingredient\" above."),
                                   m_recipeSection);
     recipe->addWidget(m_lines);
     m_perUnitNote = menuNote(QStringLiteral("Per ") + unit() + QStringLiteral(" above — how many are you cooking "

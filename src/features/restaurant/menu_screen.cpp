@@ -94,7 +94,7 @@ RestaurantMenuScreen::RestaurantMenuScreen(const ScreenArgs &args, QWidget *pare
         return card;
     });
     auto *empty = new EmptyState(QStringLiteral("🍽️"), QStringLiteral("No menu items yet"),
-                                 QStringLiteral("Tap + to add your first dish or drink."));
+                                 QStringLiteral("Click + to add your first dish or drink."));
     m_state = new ListStateView(m_list, empty, m_menuTab);
     menuLayout->addWidget(m_state, 1);
     m_stack->addWidget(m_menuTab);

@@ -106,7 +106,7 @@ QCoro::Task<void> closeTabFirst(std::shared_ptr<TabCheckout> checkout, SharedDat
 EmptyState *noOpenTablesState()
 {
     auto *empty = new EmptyState(QStringLiteral("🍽️"), QStringLiteral("No open tables"),
-                                 QStringLiteral("Orders placed from a table's QR code will show up here. Tap the QR "
+                                 QStringLiteral("Orders placed from a table's QR code will show up here. Click the QR "
                                                 "icon above to get one for a table."));
     empty->setObjectName(QStringLiteral("tablesEmpty"));
     return empty;
@@ -414,6 +414,14 @@ TableOrdersTab::TableOrdersTab(const ScreenArgs &args, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    m_staleNote = new QLabel(QStringLiteral("Couldn't reach the service — these table orders may be out of date. "
+                                            "Refresh (F5) to try again."),
+                             this);
+    m_staleNote->setObjectName(QStringLiteral("tablesStaleNote"));
+    m_staleNote->setWordWrap(true);
+    m_staleNote->hide();
+    column->addWidget(m_staleNote);
+
     auto *list = new QScrollArea;
     list->setObjectName(QStringLiteral("tableTabsList"));
     list->setWidgetResizable(true);
@@ -463,17 +471,22 @@ void TableOrdersTab::showTabs()
         m_state->showLoading();
         return;
     }
-    if (tabs.status() == LoadStatus::failed) {
-        auto *failed = new EmptyState(QStringLiteral("📡"), QStringLiteral("Couldn't load table orders"),
-                                      QStringLiteral("Check your connection and tap Try again."),
-                                      QStringLiteral("Try again"), [this] { reload(); });
-        failed->setObjectName(QStringLiteral("tablesFailed"));
-        m_state->setEmptyState(failed);
+    const bool failed = tabs.status() == LoadStatus::failed;
+    if (failed && !tabs.hasValue()) {
+        auto *failedState = new EmptyState(QStringLiteral("📡"), QStringLiteral("Couldn't load table orders"),
+                                           QStringLiteral("Check your connection and click Try again."),
+                                           QStringLiteral("Try again"), [this] { reload(); });
+        failedState->setObjectName(QStringLiteral("tablesFailed"));
+        m_state->setEmptyState(failedState);
         m_state->showRows(0);
         return;
     }
     if (tabs.status() == LoadStatus::loading)
         return; // the last list stays while the new one comes
+    // A failed read again keeps the tabs last read, so a table can still be
+    // checked out offline; the note says they may have moved on since.
+    m_staleNote->setToolTip(failed ? tabs.error() : QString());
+    m_staleNote->setVisible(failed);
     const QList<TableTab> &shown = tabs.current();
 
     // A paid tab the service no longer lists is closed: forget it.

@@ -86,6 +86,9 @@ public:
     TableOrdersTab(const ScreenArgs &args, QWidget *parent = nullptr);
 
     ListStateView *stateView() const { return m_state; }
+    // Over the tabs last read while the service cannot be reached (named
+    // "tablesStaleNote"); hidden otherwise.
+    QLabel *staleNote() const { return m_staleNote; }
     QList<TableTabCard *> cards() const;
     // The pull down: the service's list is read again.
     void reload();
@@ -95,6 +98,7 @@ private:
 
     SharedData &m_data;
     ListStateView *m_state;
+    QLabel *m_staleNote;
     QVBoxLayout *m_cards;
     QHash<QString, TableTabCard *> m_byId;
 };

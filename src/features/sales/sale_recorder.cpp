@@ -166,8 +166,9 @@ SaleRoad SaleRoad::quickSale(std::function<void(const Sale &)> onSaleRecorded,
     SaleRoad road;
     road.refuseZeroNet = true;
     road.failureMessage = QStringLiteral("Failed to record sale. Try again.");
-    road.incomeDescription = [](const QString &, const std::optional<Customer> &customer) {
-        QString text = QStringLiteral("Cash sale");
+    road.incomeDescription = [](const QString &mode, const std::optional<Customer> &customer) {
+        // Named by how it was paid: "Cash sale", "POS sale", "Split sale"...
+        QString text = paymentTypeLabel(mode) + QStringLiteral(" sale");
         if (customer)
             text += QStringLiteral(" — ") + customer->name;
         return text;

@@ -122,7 +122,7 @@ QString emptyMessage(const QString &period, bool counterButton)
 {
     const QString when = period == QStringLiteral("today") ? QStringLiteral("today") : QStringLiteral("this ") + period;
     const QString said = QStringLiteral("No sales recorded ") + when + QLatin1Char('.');
-    return counterButton ? said + QStringLiteral(" Tap 🛒 to record one.") : said;
+    return counterButton ? said + QStringLiteral(" Click 🛒 to record one.") : said;
 }
 
 QString lineSummary(const Sale &sale)

@@ -8,7 +8,6 @@
 #include "core/theme/theme.h"
 #include "features/sales/sales_style.h"
 #include "features/checkout/checkout_fields.h"
-#include "features/checkout/checkout_math.h"
 #include "features/sales/sales_list_parts.h"
 #include "core/widgets/pull_refresh.h"
 #include "core/widgets/ui_helpers.h"
@@ -52,9 +51,6 @@ SalesScreen::SalesScreen(const ScreenArgs &args, QWidget *parent)
     reloadOnSalesRefresh(this, m_data, [this] { return m_loadedAt; }, [this] { reload(); });
     connect(&m_data, &SharedData::businessChanged, this, &SalesScreen::reload);
     connect(&m_data, &SharedData::effectiveLocationChanged, this, &SalesScreen::reload);
-    // The place the counter books at follows its "Selling from" choice.
-    connect(&m_data.selectedLocationProvider(), &SharedValue::changed, this, &SalesScreen::reload);
-    connect(&m_data.locationsProvider(), &SharedValue::changed, this, &SalesScreen::reload);
     connect(&m_data, &SharedData::currentUserChanged, this, [this] {
         updateTitleAction();
         // Who may void and who sees the staff changed: the cards again.
@@ -194,11 +190,10 @@ void SalesScreen::reload()
     // Before the first read "Loading…"; a later read keeps the cards shown.
     if (m_failed || (m_periodSales.isEmpty() && m_state->state() != ListStateView::State::empty))
         m_state->showLoading();
-    // The sales of the place the counter books at; without warehouses, of
-    // the location in scope.
-    const std::optional<QString> place = CheckoutMath::resolveSaleLocation(m_data).id;
-    read(QPointer<SalesScreen>(this), generation, business->id, place ? place : m_data.effectiveLocationIdProvider(),
-         m_period);
+    // The sales of the location in scope, as Home counts them: all of them
+    // on a computer operating as all locations, and in a business that
+    // books its sales with no location.
+    read(QPointer<SalesScreen>(this), generation, business->id, m_data.effectiveLocationIdProvider(), m_period);
 }
 
 QCoro::Task<void> SalesScreen::read(QPointer<SalesScreen> self, quint64 generation, QString bizId,

@@ -391,8 +391,8 @@ void EmployeeFormSheet::showMoreDetails()
 void EmployeeFormSheet::showPhoto()
 {
     m_photoImage->setAddress(m_photoUrl);
-    m_photoNote->setText(m_photoUrl.isEmpty() ? QStringLiteral("Tap to add a photo (optional)")
-                                              : QStringLiteral("Tap to change photo"));
+    m_photoNote->setText(m_photoUrl.isEmpty() ? QStringLiteral("Click to add a photo (optional)")
+                                              : QStringLiteral("Click to change photo"));
 }
 
 void EmployeeFormSheet::pickPhoto()

@@ -68,7 +68,7 @@ PositionsScreen::PositionsScreen(const ScreenArgs &args, QWidget *parent)
         if (row >= 0 && row < m_model->rowCount())
             openSheet(m_model->at(row));
     });
-    auto *empty = new EmptyState(QStringLiteral("🎖️"), QStringLiteral("No custom positions yet. Tap + Add to create one."),
+    auto *empty = new EmptyState(QStringLiteral("🎖️"), QStringLiteral("No custom positions yet. Click + Add to create one."),
                                  QString());
     m_state = new ListStateView(m_list, empty);
     connect(m_state, &ListStateView::retryRequested, this, [this] { m_data.positionsProvider().invalidate(); });

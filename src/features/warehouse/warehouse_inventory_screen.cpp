@@ -274,7 +274,7 @@ void WarehouseInventoryScreen::show()
         const QString q = m_search->text().trimmed().toLower();
         m_stockEmpty = q.isEmpty()
                            ? new EmptyState(QStringLiteral("📦"), QStringLiteral("No stock at this warehouse yet"),
-                                            QStringLiteral("Tap \"Receive Goods\" to record a delivery."))
+                                            QStringLiteral("Click \"Receive Goods\" to record a delivery."))
                            : new EmptyState(QStringLiteral("📦"), QStringLiteral("No match for \"") + q + QLatin1Char('"'),
                                             QStringLiteral("Try a different search."));
         m_stockEmpty->setObjectName(QStringLiteral("whStockEmpty"));

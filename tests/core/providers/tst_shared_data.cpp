@@ -54,6 +54,8 @@ Business business(const QString &id, const QString &type = QStringLiteral("pharm
     b.name = QStringLiteral("Ada Stores");
     b.type = type;
     b.ownerUserId = QStringLiteral("u-owner");
+    // Its places kept apart: the branches and the warehouses.
+    b.modules = {QStringLiteral("inventory"), QStringLiteral("warehouse")};
     b.createdAt = at("2025-01-02T09:30:00.000");
     b.updatedAt = b.createdAt;
     return b;
@@ -101,6 +103,10 @@ void seed(StoreFixture &f, const std::optional<QString> &userLocation = std::nul
           UserRole role = UserRole::owner)
 {
     f.db->saveBusiness(business(f.bizId));
+    // The service's copy has the same modules, which a pull brings back.
+    QJsonObject atService = f.fake.business();
+    atService.insert(QStringLiteral("modules"), QJsonArray::fromStringList(business(f.bizId).modules));
+    f.fake.setBusiness(atService);
     addLocation(f, kBranch, Location::typeBranch);
     addLocation(f, kOther, Location::typeBranch);
     addLocation(f, kStore, Location::typeWarehouse);
@@ -1423,6 +1429,59 @@ private Q_SLOTS:
         QCOMPARE(now.size(), whole.size());
         for (qsizetype i = 0; i < now.size(); ++i)
             QCOMPARE(QJsonValue(now.at(i).toJson()), QJsonValue(whole.at(i).toJson()));
+    }
+
+    // A business without the warehouse module books its sales, their
+    // income and their stock with no location: nothing is kept to a place,
+    // neither for a user bound to one nor for a place the computer was set
+    // to, so a cashier bound to the kitchen sees her own sales. Switching
+    // the module on keeps her to her place again.
+    void withoutWarehousesNothingIsKeptToAPlace()
+    {
+        Setup s(kBranch);
+        s.data->activeLocationProvider().set(kOther);
+        s.f.db->addIncome(salerows::saleIncome(saleAt(s.f.bizId, kSaleNone, std::nullopt), 200));
+        ExpenseRecord spent;
+        spent.id = QStringLiteral("e-other");
+        spent.bizId = s.f.bizId;
+        spent.locationId = kOther;
+        spent.description = QStringLiteral("Gas");
+        spent.amount = 900;
+        spent.date = at("2025-01-03T09:00:00.000");
+        spent.createdAt = spent.date;
+        s.f.db->addExpense(spent);
+        QVERIFY(s.f.waitForBackground());
+        const auto ids = [](const auto &rows) {
+            QStringList out;
+            for (const auto &row : rows)
+                out.append(row.id);
+            return sorted(out);
+        };
+        const auto riceQty = [&s] { return byId(s.data->scopedInventoryProvider().value(), salerows::kRice).qty; };
+        QCOMPARE(ids(s.data->salesProvider().value()), QStringList{kSaleBranch});
+        QVERIFY(s.data->incomeProvider().value().isEmpty());
+        QVERIFY(s.data->expensesProvider().value().isEmpty());
+        QCOMPARE(riceQty(), 5);
+
+        QSignalSpy scope(s.data.get(), &SharedData::effectiveLocationChanged);
+        Business plain = business(s.f.bizId);
+        plain.modules = {QStringLiteral("inventory"), QStringLiteral("pos")};
+        s.f.db->saveBusiness(plain);
+        s.state->init();
+        QCOMPARE(scope.count(), 1);
+        QCOMPARE(s.data->effectiveLocationIdProvider(), std::nullopt);
+        QCOMPARE(ids(s.data->salesProvider().value()), sorted(QStringList{kSaleBranch, kSaleOther, kSaleNone}));
+        QCOMPARE(s.data->incomeProvider().value().size(), 1);
+        QCOMPARE(s.data->expensesProvider().value().size(), 1);
+        // Stock of every place but the warehouses, as for all locations.
+        QTRY_COMPARE(riceQty(), 5 + 7 + 2);
+
+        s.f.db->saveBusiness(business(s.f.bizId));
+        s.state->init();
+        QCOMPARE(scope.count(), 2);
+        QCOMPARE(s.data->effectiveLocationIdProvider(), std::optional<QString>(kBranch));
+        QCOMPARE(ids(s.data->salesProvider().value()), QStringList{kSaleBranch});
+        QTRY_COMPARE(riceQty(), 5);
     }
 
     // Switching the active location filters again at once and tells the

@@ -215,7 +215,7 @@ private Q_SLOTS:
     {
         QCOMPARE(expenselist::emptyText(false).title, QStringLiteral("No expenses yet"));
         QCOMPARE(expenselist::emptyText(false).message,
-                 QStringLiteral("Tap \"Add New Expense\" above to record your first one."));
+                 QStringLiteral("Click \"Add New Expense\" above to record your first one."));
         QCOMPARE(expenselist::emptyText(true).title, QStringLiteral("No expenses for this period"));
         // A void keeps the row (struck through) and takes it out of the
         // total: the question says so, and never that it is removed.

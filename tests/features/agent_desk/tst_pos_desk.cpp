@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(w.text(QStringLiteral("deskBandTitle")), QStringLiteral("No POS day is open yet"));
         // The empty list names the button above it as that button reads.
         QTRY_COMPARE(w.text(QStringLiteral("emptyMessage")),
-                     QStringLiteral("Tap \"Start Your Day\" above, then record your first POS transaction."));
+                     QStringLiteral("Click \"Start Your Day\" above, then record your first POS transaction."));
         shots::take(w.window, QStringLiteral("pos_desk_no_day"));
 
         // Start the day with 20,000.
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QTRY_VERIFY(w.find<AppButton>(QStringLiteral("recordPosButton"))->isVisible());
         QTRY_COMPARE(w.text(QStringLiteral("availableNow")), QStringLiteral("₦20,000"));
         QCOMPARE(w.text(QStringLiteral("emptyMessage")),
-                 QStringLiteral("Tap \"Record POS Transaction\" above to record your first POS transaction."));
+                 QStringLiteral("Click \"Record POS Transaction\" above to record your first POS transaction."));
         QCOMPARE(w.text(QStringLiteral("openedWith")), QStringLiteral("Opened with ₦20,000"));
 
         // A transfer of 10,000 whose fee was paid in cash.

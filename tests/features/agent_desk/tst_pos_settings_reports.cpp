@@ -207,6 +207,9 @@ private Q_SLOTS:
     void reportsCountEachDaysSpan()
     {
         AgentSetup s;
+        // Desks at more than one branch, kept apart.
+        s.saveBusiness(QStringLiteral("agent"), {QStringLiteral("pos"), QStringLiteral("warehouse")},
+                       QStringLiteral("u-1"), at("2025-01-02T09:30:00"));
         const DateTime open1 = DateTime::fromLocal(2025, 3, 5, 8, 0);
         const DateTime close1 = DateTime::fromLocal(2025, 3, 5, 18, 0);
         const DateTime open2 = DateTime::fromLocal(2025, 3, 6, 8, 0);

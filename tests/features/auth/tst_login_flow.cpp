@@ -136,7 +136,7 @@ struct Login
 
 QString reloadText()
 {
-    return QStringLiteral("This device needs to reload this account — tap \"Restore Account\" below.");
+    return QStringLiteral("This device needs to reload this account — click \"Restore Account\" below.");
 }
 
 } // namespace
@@ -218,7 +218,7 @@ private Q_SLOTS:
         const QString welcome = QStringLiteral("Welcome back, Demo! 👋");
         const QString wrong = QStringLiteral("Wrong PIN. Try again.");
         const QString reload = QStringLiteral(
-            "This device needs to reload this account — tap \"Restore Account\" below.");
+            "This device needs to reload this account — click \"Restore Account\" below.");
         QTest::newRow("hash match") << kLocalPin << "" << kLocalPin << 0 << true << welcome << 0;
         QTest::newRow("hash mismatch, the service is not asked") << kLocalPin << "" << "1234" << 0 << false << wrong << 1;
         QTest::newRow("no credential, the service says yes") << "" << "" << "1234" << 0 << true << welcome << 0;

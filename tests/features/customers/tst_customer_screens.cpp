@@ -425,7 +425,7 @@ private slots:
         QTRY_VERIFY(screen.previewed().has_value());
         QCOMPARE(*screen.previewed(), qint64(2));
         QCOMPARE(screen.findChild<AppButton *>("previewButton")->text(),
-                 QStringLiteral("2 will receive this — tap to send below"));
+                 QStringLiteral("2 will receive this — click Send Campaign below"));
         // Typing keeps the count; another segment clears it.
         QTest::keyClicks(screen.findChild<QPlainTextEdit *>("campaignMessageField"), "Fresh bread today!");
         QVERIFY(screen.previewed().has_value());

@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(promorules::keyOf("Gone quiet"), QStringLiteral("inactive"));
         QCOMPARE(refusal([] { promorules::checkedMessage("  ", "all", {}); }), QStringLiteral("Write a message first."));
         QCOMPARE(refusal([] { promorules::checkedMessage("Hi", "item", "  "); }), QStringLiteral("Enter the item name."));
-        QCOMPARE(promorules::previewLabel(12), QStringLiteral("12 will receive this — tap to send below"));
+        QCOMPARE(promorules::previewLabel(12), QStringLiteral("12 will receive this — click Send Campaign below"));
 
         Campaign c;
         c.segment = "inactive";

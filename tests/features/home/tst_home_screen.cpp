@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(all.contains(QStringLiteral("2 sales · 1 POS")));
         QVERIFY(all.contains(QStringLiteral("🛒 💳")));
         QVERIFY(all.contains(QStringLiteral("So far today: ₦11,000 across 3 sales.")));
-        QVERIFY(all.contains(QStringLiteral("+4 more items — tap Stock tab to see all")));
+        QVERIFY(all.contains(QStringLiteral("+4 more items — open the Stock tab to see all")));
         QCOMPARE(tileTexts(&screen, "firstTile"), (QStringList{"Stock Items", "12", "🔴 3 out of stock"}));
         QCOMPARE(tileTexts(&screen, "owedTile"), (QStringList{"Customers Owe", "₦4,000", "2 customers"}));
         QCOMPARE(tileTexts(&screen, "daySalesTile"), (QStringList{"Day Sales", "₦11,000", "goods sold today"}));

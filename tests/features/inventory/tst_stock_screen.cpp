@@ -56,6 +56,8 @@ namespace {
 
 const QString kShop = QStringLiteral("loc-shop");
 const QString kMain = QStringLiteral("loc-main");
+// The modules of a shop whose branches keep their stock apart.
+const QStringList kBranches{QStringLiteral("inventory"), QStringLiteral("services"), QStringLiteral("warehouse")};
 
 // A shop with stock and services, its owner (or another role) signed in.
 struct StockSetup : ScreenFixture
@@ -620,7 +622,7 @@ private slots:
         QFETCH(std::optional<QString>, scope);
         QFETCH(int, qty);
         QFETCH(bool, out);
-        StockSetup s;
+        StockSetup s(UserRole::owner, kBranches);
         addPhoneWithUnitsAtMain(s);
         s.data->activeLocationProvider().set(scope);
         StockScreen screen(s.args());
@@ -648,7 +650,7 @@ private slots:
     {
         QFETCH(std::optional<QString>, scope);
         QFETCH(int, qty);
-        StockSetup s;
+        StockSetup s(UserRole::owner, kBranches);
         addPhoneWithUnitsAtMain(s);
         s.data->activeLocationProvider().set(scope);
         const auto rows = [](const StockScreen &screen) {

@@ -266,6 +266,7 @@ private slots:
     // the service could not be read) is not saved without a word: the save
     // names the figure the dialog opened with, the one now and the one
     // typed, and keeps the one the user chooses, here and at the service.
+    // Keeping the figure it holds now changes nothing, and says so.
     void aBatchQtyMovedMeanwhileIsAsked_data()
     {
         QTest::addColumn<bool>("online");
@@ -313,7 +314,7 @@ private slots:
         if (online && keepTyped)
             shoot(s.window, QStringLiteral("batch_qty_question"));
         QTest::mouseClick(keepTyped ? ask->confirmButton() : ask->cancelButton(), Qt::LeftButton);
-        QTRY_COMPARE(s.toast(), QStringLiteral("Batch updated"));
+        QTRY_COMPARE(s.toast(), keepTyped ? QStringLiteral("Batch updated") : QStringLiteral("Nothing changed"));
         const int kept = keepTyped ? 50 : 56;
         QCOMPARE(stockrows::batchQty(s.f, batchId), kept);
         s.f.fake.clearScripts();
@@ -584,7 +585,8 @@ private slots:
     // asked first, refuses the move of 25, and the sheet says so in a
     // sentence with the item, the quantity, both places and what the batch
     // holds there now. Nothing moves here, nothing waits to be sent, and no
-    // waybill is offered.
+    // waybill is offered. The batch is read again from the service: the
+    // sheet's maximum is what it holds, and a move of that goes through.
     void aTransferTheServiceRefusesIsNotMade()
     {
         Setup s;
@@ -607,10 +609,25 @@ private slots:
         QVERIFY(!moved);
         QVERIFY(sheet->isVisible());
         QVERIFY(!s.window.findChild<ConfirmDialog *>(QStringLiteral("waybillOffer")));
-        QCOMPARE(stockrows::batchQty(s.f, QStringLiteral("b-a")), 30);
+        QCOMPARE(stockrows::batchQty(s.f, QStringLiteral("b-a")), 5); // the service's figure, read again
         QVERIFY(s.f.db->getBatchesForItem(kRice, kB).isEmpty());
         QCOMPARE(stockrows::count(s.f, QStringLiteral("pending_calls")), 0);
+        QStringList labels;
+        for (const QLabel *label : sheet->findChildren<QLabel *>())
+            labels << label->text();
+        QVERIFY2(labels.contains(QStringLiteral("Quantity (max 5)")), qPrintable(labels.join(u'|')));
+        QVERIFY(!labels.contains(QStringLiteral("Quantity (max 30)")));
         shoot(s.window, QStringLiteral("transfer_refused"));
+
+        sheet->findChild<QLineEdit *>(QStringLiteral("transferQty"))->setText(QStringLiteral("5"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(moved, std::optional<bool>(true));
+        QCOMPARE(stockrows::batchQty(s.f, QStringLiteral("b-a")), 0);
+        QCOMPARE(s.f.db->getBatchesForItem(kRice, kB).size(), 1);
+        auto *offer = waitFor<ConfirmDialog>(s.window, QStringLiteral("waybillOffer"));
+        QVERIFY(offer);
+        QTest::mouseClick(offer->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
     }
 
     // Stock sold from the batch while the sheet is open (here, or brought by

@@ -156,6 +156,45 @@ private Q_SLOTS:
         ToastHost::setDisplayTime(30ms);
     }
 
+    // The header's avatar, name and role line stand one under the other,
+    // none over another, and the role line takes the card's width (a
+    // cashier's "🛒 Cashier · Mama Put Kitchen" on one line), at both sizes.
+    void theHeaderStacksAvatarNameAndRole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void theHeaderStacksAvatarNameAndRole()
+    {
+        QFETCH(QSize, size);
+        ProfileWorld w(UserRole::cashier);
+        Business business = w.business();
+        business.name = QStringLiteral("Mama Put Kitchen");
+        w.f.db->saveBusiness(business);
+        w.s.state->init();
+        ProfileScreen screen(w.args());
+        screen.resize(size);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::qWait(50);
+        auto *avatar = child<QLabel>(&screen, QStringLiteral("profileAvatar"));
+        auto *name = child<QLabel>(&screen, QStringLiteral("profileName"));
+        auto *subline = child<QLabel>(&screen, QStringLiteral("profileSubline"));
+        QVERIFY(avatar && name && subline);
+        QCOMPARE(subline->text(), QStringLiteral("🛒 Cashier · Mama Put Kitchen"));
+        const auto box = [&screen](const QWidget *widget) {
+            return QRect(widget->mapTo(&screen, QPoint(0, 0)), widget->size());
+        };
+        QVERIFY2(box(avatar).bottom() < box(name).top(),
+                 qPrintable(QStringLiteral("avatar %1, name %2").arg(box(avatar).bottom()).arg(box(name).top())));
+        QVERIFY(name->height() >= name->sizeHint().height());
+        QVERIFY(box(name).bottom() < box(subline).top());
+        QVERIFY2(subline->height() < 2 * subline->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(subline->width()).arg(subline->height())));
+        shoot(&screen, QStringLiteral("profile_cashier_%1x%2").arg(size.width()).arg(size.height()), size);
+    }
+
     void ownerSeesEveryRowAndTheScreenRenders()
     {
         ProfileWorld w;

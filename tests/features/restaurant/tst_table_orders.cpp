@@ -93,6 +93,19 @@ TableTabCard *cardOf(TableOrdersTab &tab, const QString &tabId)
     return nullptr;
 }
 
+// Checks out table `tabId` of `tab` in cash and closes "Sale Recorded".
+void checkOutInCash(QWidget &window, TableOrdersTab &tab, const QString &tabId)
+{
+    QTest::mouseClick(cardOf(tab, tabId)->findChild<AppButton *>(QStringLiteral("tableCheckout")), Qt::LeftButton);
+    QuickSaleSheet *sale = nullptr;
+    QTRY_VERIFY((sale = window.findChild<QuickSaleSheet *>()) && sale->isOpen());
+    QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
+    QWidget *done = nullptr;
+    QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+    QTest::mouseClick(done, Qt::LeftButton);
+    QTRY_COMPARE(runningActions(), 0);
+}
+
 QString roundStatus(FakeService &service, const QString &tabId, int index)
 {
     for (const QJsonObject &tab : service.collection(kTabs)) {
@@ -337,15 +350,9 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(cardOf(*here, QStringLiteral("tab-5")));
-        QTest::mouseClick(cardOf(*here, QStringLiteral("tab-5"))->findChild<AppButton *>(QStringLiteral("tableCheckout")),
-                          Qt::LeftButton);
-        QuickSaleSheet *sale = nullptr;
-        QTRY_VERIFY((sale = window.findChild<QuickSaleSheet *>()) && sale->isOpen());
-        QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
-        QWidget *done = nullptr;
-        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
-        QTest::mouseClick(done, Qt::LeftButton);
-        QTRY_COMPARE(runningActions(), 0);
+        checkOutInCash(window, *here, QStringLiteral("tab-5"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(r.f.waitForBackground());
         waitTask(background::drainPendingCalls(*r.f.db));
         const QList<Sale> sold = r.f.db->getSalesPage(r.f.bizId, 10, 0);
@@ -471,15 +478,9 @@ private Q_SLOTS:
         FakeService::Reply down;
         down.status = 503;
         r.f.fake.scriptReply(closePath, down, 2, "POST");
-        QTest::mouseClick(cardOf(*there, QStringLiteral("tab-5"))->findChild<AppButton *>(QStringLiteral("tableCheckout")),
-                          Qt::LeftButton);
-        QuickSaleSheet *sale = nullptr;
-        QTRY_VERIFY((sale = windowThere.findChild<QuickSaleSheet *>()) && sale->isOpen());
-        QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
-        QWidget *done = nullptr;
-        QTRY_VERIFY((done = windowThere.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
-        QTest::mouseClick(done, Qt::LeftButton);
-        QTRY_COMPARE(runningActions(), 0);
+        checkOutInCash(windowThere, *there, QStringLiteral("tab-5"));
+        if (QTest::currentTestFailed())
+            return;
         const QList<Sale> sold = other.db->getSalesPage(r.f.bizId, 10, 0);
         QCOMPARE(sold.size(), 1);
         QTRY_COMPARE(r.f.fake.requestsTo(closePath, "POST").size(), 2);
@@ -564,13 +565,66 @@ private Q_SLOTS:
         QStringList said;
         for (const QLabel *label : tab->stateView()->emptyState()->findChildren<QLabel *>())
             said << label->text();
-        QVERIFY2(said.contains(QStringLiteral("Check your connection and tap Try again.")), qPrintable(said.join('|')));
+        QVERIFY2(said.contains(QStringLiteral("Check your connection and click Try again.")), qPrintable(said.join('|')));
         QCOMPARE(tab->stateView()->emptyState()->actionButton()->text(), QStringLiteral("Try again"));
         r.f.fake.clearScripts();
         QTest::mouseClick(tab->stateView()->emptyState()->actionButton(), Qt::LeftButton);
         QTRY_VERIFY(tab->stateView()->emptyState()->objectName() == QLatin1String("tablesEmpty"));
         QCOMPARE(tab->stateView()->state(), ListStateView::State::empty);
         shots::take(window, QStringLiteral("restaurant_orders_empty"));
+    }
+
+    // The service goes away after the tabs were read: the next read fails,
+    // and the tabs stay shown under a note that they may be out of date, so
+    // a table is still checked out offline (its close waits). The service
+    // back, the note goes.
+    void aFailedReadAgainKeepsTheTabsShown()
+    {
+        Restaurant r;
+        seedTabs(r.f.fake);
+        r.f.db->setItemQty(kChapman, 10);
+        r.data->refreshChanged();
+        auto *tab = new TableOrdersTab(r.args());
+        Holder window(tab, true);
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(tab->cards().size(), 2);
+        QVERIFY(!tab->staleNote()->isVisible());
+
+        FakeService::Reply down;
+        down.status = 503;
+        r.f.fake.scriptReply(kTabs, down, -1, "GET");
+        r.f.fake.scriptReply(QStringLiteral("/api/restaurant/tabs/tab-5/close/"), down, -1);
+        r.data->refreshAll();
+        QTRY_COMPARE(r.data->openTabsProvider().status(), LoadStatus::failed);
+        QCoreApplication::processEvents();
+        QCOMPARE(tab->cards().size(), 2);
+        QCOMPARE(tab->stateView()->state(), ListStateView::State::list);
+        QVERIFY(tab->staleNote()->isVisible());
+        QCOMPARE(tab->staleNote()->text(), QStringLiteral("Couldn't reach the service — these table orders may be "
+                                                          "out of date. Refresh (F5) to try again."));
+        QVERIFY(cardOf(*tab, QStringLiteral("tab-5"))->isVisible());
+        shots::take(window, QStringLiteral("restaurant_orders_stale"));
+
+        // Table 5 checked out with the service away.
+        checkOutInCash(window, *tab, QStringLiteral("tab-5"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(r.f.db->getSalesPage(r.f.bizId, 10, 0).size(), 1);
+        QVERIFY(r.f.waitForBackground());
+        QCOMPARE(r.f.db->tabsAwaitingClose(), QStringList{QStringLiteral("tab-5")});
+        // The list read again after the sale fails too: the tabs stay.
+        QTRY_COMPARE(r.data->openTabsProvider().status(), LoadStatus::failed);
+        QCOMPARE(tab->cards().size(), 2);
+        QTRY_VERIFY(cardOf(*tab, QStringLiteral("tab-5"))->findChild<QLabel *>(QStringLiteral("tablePaid")));
+        QVERIFY(tab->staleNote()->isVisible());
+
+        r.f.fake.clearScripts();
+        tab->reload();
+        QTRY_COMPARE(r.data->openTabsProvider().status(), LoadStatus::loaded);
+        QTRY_VERIFY(!tab->staleNote()->isVisible());
+        QCOMPARE(tab->stateView()->state(), ListStateView::State::list);
     }
 
     // Pulling down asks the service again in the failed, empty and list

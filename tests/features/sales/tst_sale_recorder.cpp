@@ -192,6 +192,14 @@ private Q_SLOTS:
         QTest::newRow("quick sale, cash") << true << PaymentMode::cash << none << true << 0.0 << false << false << false
                                           << false << nowhere << nowhere << 3225.0 << 3225.0 << "Cash sale" << 0.0
                                           << nowhere << 1;
+        // Named by how it was paid, never "Cash sale" for money that was not.
+        QTest::newRow("quick sale, split cash and POS")
+            << true << PaymentMode::split << QList<SalePayment>{{PaymentMode::cash, 2000}, {PaymentMode::pos, 1000}}
+            << false << 0.0 << false << false << false << false << nowhere << nowhere << 3000.0 << 3000.0
+            << "Split sale" << 0.0 << nowhere << 1;
+        QTest::newRow("quick sale, POS with a customer")
+            << true << PaymentMode::pos << none << false << 0.0 << true << false << false << false << nowhere << nowhere
+            << 3000.0 << 3000.0 << "POS sale — Mama Chidi" << 0.0 << nowhere << 1;
     }
     void recordsTheWholeSale()
     {

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <tuple>
+
 using namespace salesscreens;
 
 namespace {
@@ -157,9 +159,9 @@ private Q_SLOTS:
         QCOMPARE(saleslist::countText(0), QStringLiteral("0 sales"));
         // The hint names the 🛒 the bar shows a cashier; others' bar opens proformas.
         QCOMPARE(saleslist::emptyMessage(QStringLiteral("week"), true),
-                 QStringLiteral("No sales recorded this week. Tap 🛒 to record one."));
+                 QStringLiteral("No sales recorded this week. Click 🛒 to record one."));
         QCOMPARE(saleslist::emptyMessage(QStringLiteral("today"), true),
-                 QStringLiteral("No sales recorded today. Tap 🛒 to record one."));
+                 QStringLiteral("No sales recorded today. Click 🛒 to record one."));
         QCOMPARE(saleslist::emptyMessage(QStringLiteral("today"), false), QStringLiteral("No sales recorded today."));
     }
 
@@ -357,6 +359,86 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.reading());
         QTest::qWait(50); // any earlier read still on its way has come back
         QCOMPARE(refs(screen.shownSales()), (QStringList{"2", "1", "9", "4", "5"}));
+    }
+
+    // The sales of the location in scope, and the period's figures with
+    // them. A business without the warehouse module books its sales with no
+    // location: a cashier bound to a place (a restaurant's kitchen) sees
+    // them all, and a place the computer was once set to keeps nothing out.
+    // With warehouses a sale is listed where it was booked, and a computer
+    // operating as all locations lists every sale, as Home counts them.
+    void theSalesOfTheLocationInScope_data()
+    {
+        QTest::addColumn<bool>("warehouses");
+        QTest::addColumn<UserRole>("role");
+        QTest::addColumn<std::optional<QString>>("userLocation");
+        QTest::addColumn<std::optional<QString>>("active");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("today");
+        QTest::addColumn<QString>("month");
+        const std::optional<QString> none;
+        const std::optional<QString> shop(salerows::kShop);
+        const std::optional<QString> main(salerows::kMain);
+        const QStringList all{"5", "4", "3", "2", "1"};
+        QTest::newRow("cashier of the shop, no warehouses")
+            << false << UserRole::cashier << shop << none << all << "₦15,000" << "₦15,400";
+        QTest::newRow("owner once operating as Main, no warehouses")
+            << false << UserRole::owner << none << main << all << "₦15,000" << "₦15,400";
+        QTest::newRow("cashier of the shop, with warehouses")
+            << true << UserRole::cashier << shop << none << QStringList{"4"} << "₦4,000" << "₦4,000";
+        QTest::newRow("owner on all locations, with warehouses")
+            << true << UserRole::owner << none << none << all << "₦15,000" << "₦15,400";
+        QTest::newRow("owner operating as Main, with warehouses")
+            << true << UserRole::owner << none << main << QStringList{"5"} << "₦5,000" << "₦5,000";
+    }
+    void theSalesOfTheLocationInScope()
+    {
+        QFETCH(bool, warehouses);
+        QFETCH(UserRole, role);
+        QFETCH(std::optional<QString>, userLocation);
+        QFETCH(std::optional<QString>, active);
+        QFETCH(QStringList, shown);
+        Setup s(role);
+        QStringList modules{QStringLiteral("inventory"), QStringLiteral("services")};
+        if (warehouses)
+            modules << QStringLiteral("warehouse");
+        s.saveBusiness(QStringLiteral("restaurant"), modules, s.f.ownerId, at("2025-01-02T09:30:00.000"));
+        s.f.db->updateUserLocation(QStringLiteral("u-1"), userLocation, QStringLiteral("u-1"), QStringLiteral("Bola"));
+        s.state->init();
+        s.data->activeLocationProvider().set(active);
+        // Three sales booked with no location (as a business without
+        // warehouses books them), one at each branch; one last month.
+        const QString biz = s.f.bizId;
+        for (const auto &[n, when, total] : {std::tuple{1, "2025-03-05T08:00:00.000", 1000.0},
+                                            std::tuple{2, "2025-03-05T08:30:00.000", 2000.0},
+                                            std::tuple{3, "2025-03-05T09:00:00.000", 3000.0}}) {
+            Sale booked = sale(biz, uuid(n), when, "cash", total, "Jollof rice");
+            booked.locationId = std::nullopt;
+            s.f.db->addSale(booked);
+        }
+        s.f.db->addSale(sale(biz, uuid(4), "2025-03-05T09:30:00.000", "cash", 4000, "Shop"));
+        Sale atMain = sale(biz, uuid(5), "2025-03-05T09:45:00.000", "cash", 5000, "Main");
+        atMain.locationId = salerows::kMain;
+        s.f.db->addSale(atMain);
+        Sale earlier = sale(biz, uuid(6), "2025-03-01T12:00:00.000", "cash", 400, "Earlier");
+        earlier.locationId = std::nullopt;
+        s.f.db->addSale(earlier);
+
+        SalesScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(!screen.reading());
+        QCOMPARE(refs(screen.shownSales()), shown);
+        QCOMPARE(listState(&screen), ListStateView::State::list);
+        QTEST(sumValue(&screen, "totalValue"), "today");
+        if (QTest::currentDataTag() == QLatin1String("cashier of the shop, no warehouses"))
+            shots::save(screen, QStringLiteral("sales_cashier_no_warehouses_1024x700"));
+        screen.setPeriod(QStringLiteral("month"));
+        QTRY_VERIFY(!screen.reading());
+        QTEST(sumValue(&screen, "totalValue"), "month");
+        // A receipt of one of them opens from the list.
+        QCOMPARE(rowsWith(&screen, "receipt").size(), cards(&screen)->model()->rowCount());
     }
 
     void whoSeesWhat_data()

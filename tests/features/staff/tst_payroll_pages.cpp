@@ -417,7 +417,7 @@ private slots:
         auto *form = s.waitFor<staff::EmployeeFormSheet>();
         QVERIFY(form);
         QVERIFY(press(form, "moreDetails"));
-        QVERIFY(labelTexts(form, "rowSub").contains(QStringLiteral("Tap to add a photo (optional)")));
+        QVERIFY(labelTexts(form, "rowSub").contains(QStringLiteral("Click to add a photo (optional)")));
 
         // Cancelled: nothing is sent.
         QVERIFY(press(form, "employeePhoto"));
@@ -435,7 +435,7 @@ private slots:
         QVERIFY(press(form, "employeePhoto"));
         QTRY_VERIFY(form->input().photoUrl.endsWith(QStringLiteral("/media/face.png")));
         QCOMPARE(s.f.fake.requestsTo(upload).size(), 2);
-        QVERIFY(labelTexts(form, "rowSub").contains(QStringLiteral("Tap to change photo")));
+        QVERIFY(labelTexts(form, "rowSub").contains(QStringLiteral("Click to change photo")));
         QVERIFY(s.storedEmployee(ada.id).photoUrl.isEmpty()); // not before "Save"
         form->findChild<QScrollArea *>("payrollScroll")->ensureWidgetVisible(payrollButton(form, "employeePhoto"));
         snap(s.window, QStringLiteral("payroll_employee_photo"));
