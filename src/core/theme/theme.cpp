@@ -350,12 +350,24 @@ void markKeyboardFocus(QWidget *widget, bool marked)
     widget->update();
 }
 
+// The whole of the widget, with room for its ring, not only a field's
+// caret as QScrollArea::ensureWidgetVisible() has it: a field reached at
+// a page's bottom edge would show half of itself. A widget larger than
+// the view shows its top left part.
 void scrollIntoView(QWidget *widget)
 {
+    const int margin = keyRingWidth * 4;
     for (QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
         auto *scroll = qobject_cast<QScrollArea *>(up);
-        if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(widget))
-            scroll->ensureWidgetVisible(widget, keyRingWidth * 4, keyRingWidth * 4);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(widget))
+            continue;
+        const QRect inside(widget->mapTo(scroll->widget(), QPoint(0, 0)), widget->size());
+        const QSize port = scroll->viewport()->size();
+        const int xMargin = std::min(inside.width() / 2 + margin, port.width() / 2);
+        const int yMargin = std::min(inside.height() / 2 + margin, port.height() / 2);
+        const int x = inside.width() / 2 + margin > port.width() / 2 ? inside.left() + xMargin - margin : inside.center().x();
+        const int y = inside.height() / 2 + margin > port.height() / 2 ? inside.top() + yMargin - margin : inside.center().y();
+        scroll->ensureVisible(x, y, xMargin, yMargin);
     }
 }
 
