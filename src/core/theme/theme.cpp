@@ -273,6 +273,14 @@ AppButton[keyboardFocus="true"] { border-color: %1; }
 AppButton[variant="accent"][keyboardFocus="true"] { border-color: %2; }
 )")
                  .arg(css(accent), css(brand));
+    // A check box or choice button likewise: round its box and caption
+    // together (its box alone when it has none), never a circle or a box
+    // inside it.
+    sheet += QStringLiteral(R"(
+QCheckBox, QRadioButton { border: 2px solid transparent; border-radius: 8px; padding: 2px 4px; outline: none; }
+QCheckBox[keyboardFocus="true"], QRadioButton[keyboardFocus="true"] { border-color: %1; }
+)")
+                 .arg(css(accent));
 
     QString more = QStringLiteral(R"(
 QFrame#toast { border-radius: %1px; background: %2; }
@@ -460,9 +468,18 @@ protected:
         return false;
     }
 
+public:
+    bool mouseLast() const { return m_mouseLast; }
+
 private:
     bool m_mouseLast = false;
 };
+
+const QString &markerName()
+{
+    static const QString name = QStringLiteral("tovraKeyboardFocusMarker");
+    return name;
+}
 
 // A drop-down or number box takes the wheel only while it has the focus:
 // turned over one that has not, the wheel scrolls what holds it, so
@@ -572,13 +589,20 @@ private:
 
 } // namespace
 
+bool keyboardUsedLast()
+{
+    // Made by apply() alone, under this name.
+    const auto *marker = static_cast<const KeyboardFocusMarker *>(
+        qApp ? qApp->findChild<QObject *>(markerName(), Qt::FindDirectChildrenOnly) : nullptr);
+    return marker && !marker->mouseLast();
+}
+
 void apply(QApplication &app)
 {
     registerThemeImages();
-    const QString markerName = QStringLiteral("tovraKeyboardFocusMarker");
-    if (!app.findChild<QObject *>(markerName, Qt::FindDirectChildrenOnly)) {
+    if (!app.findChild<QObject *>(markerName(), Qt::FindDirectChildrenOnly)) {
         auto *marker = new KeyboardFocusMarker(&app);
-        marker->setObjectName(markerName);
+        marker->setObjectName(markerName());
         app.installEventFilter(marker);
         auto *wheel = new WheelNeedsFocus(marker);
         app.installEventFilter(wheel);

@@ -19,6 +19,7 @@
 #include "support/screen_shots.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,10 +28,13 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -165,7 +169,7 @@ void routeKeysGiveKeys(QWidget *stop)
 // What the keys met on a walk.
 struct RouteKeysWalk
 {
-    QWidget *opened = nullptr; // what had the keys as the walk began
+    QPointer<QWidget> opened;  // what had the keys as the walk began
     QStringList names;         // the stops inside the walked widget in Tab's order, the first first;
                                // a card's action as "list#action"
     QList<QWidget *> stops;    // the same stops' widgets (a list once per card or action)
@@ -369,6 +373,8 @@ public:
     std::unique_ptr<Router> router;
     QWidget window;
     bool started = false;
+    // What a row's opening found wrong on its way (the keys after a step).
+    QStringList notes;
 };
 
 // Gives `control` the keys as Tab does and presses Enter on it, as a user
@@ -379,15 +385,18 @@ void routeKeysEnter(QWidget *control)
     QTest::keyClick(control, Qt::Key_Return);
 }
 
-// The widget under `root` named `name` (object or accessible name), once
-// it shows (at most 5 s), else null.
+// The widget under `root` named `name` (object or accessible name; a name
+// ending in "*": its beginning), once it shows (at most 5 s), else null.
 QWidget *routeKeysFind(QWidget *root, const QString &name)
 {
     QWidget *found = nullptr;
+    const bool prefix = name.endsWith(QLatin1Char('*'));
+    const QString start = prefix ? name.chopped(1) : name;
+    const auto named = [&](const QString &text) { return prefix ? text.startsWith(start) : text == name; };
     (void)QTest::qWaitFor(
         [&] {
             for (QWidget *w : root->findChildren<QWidget *>())
-                if ((w->objectName() == name || w->accessibleName() == name) && w->isVisible()) {
+                if ((named(w->objectName()) || named(w->accessibleName())) && w->isVisible()) {
                     found = w;
                     return true;
                 }
@@ -395,6 +404,64 @@ QWidget *routeKeysFind(QWidget *root, const QString &name)
         },
         5000);
     return found;
+}
+
+// The widget under `root` named `name`, once it shows and takes input
+// (a form made again while it loads makes it anew), else null.
+QWidget *routeKeysReady(QWidget *root, const QString &name)
+{
+    QPointer<QWidget> found;
+    (void)QTest::qWaitFor(
+        [&] {
+            found = routeKeysFind(root, name);
+            return found && found->isEnabled();
+        },
+        5000);
+    QCoreApplication::processEvents();
+    return found && found->isEnabled() && found->isVisible() ? found.data() : nullptr;
+}
+
+// The button of the title bar's action named `action` on `screen`, once it shows.
+QWidget *routeKeysBarButton(QWidget *screen, const QString &action)
+{
+    QWidget *found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (auto *button : screen->findChildren<QToolButton *>())
+                if (button->defaultAction() && button->defaultAction()->objectName() == action && button->isVisible()) {
+                    found = button;
+                    return true;
+                }
+            return false;
+        },
+        5000);
+    return found;
+}
+
+// Whether the keys, after `step`, are on a control that shows them: marked
+// as the keyboard's, and ringed unless a field (its own edge); else what is
+// wrong, in the app's notes. `where` (a name's beginning) is where they
+// should be, when said.
+void routeKeysShown(RouteKeysApp &a, const QString &step, const QString &where = {})
+{
+    QWidget *focused = nullptr;
+    const bool there = QTest::qWaitFor(
+        [&] {
+            focused = QApplication::focusWidget();
+            return focused && (where.isEmpty() || routeKeysName(focused).startsWith(where));
+        },
+        3000);
+    if (!focused) {
+        a.notes << step + QStringLiteral(": the keys are nowhere");
+        return;
+    }
+    const QString name = routeKeysName(focused);
+    if (!there)
+        a.notes << step + QStringLiteral(": the keys are on ") + name + QStringLiteral(", not ") + where;
+    if (!focused->property("keyboardFocus").toBool())
+        a.notes << step + QStringLiteral(": ") + name + QStringLiteral(" has the keys unmarked");
+    else if (!routeKeysIsField(focused) && !keyring::shown(focused))
+        a.notes << step + QStringLiteral(": ") + name + QStringLiteral(" shows no ring");
 }
 
 // The item detail sheet of "Indomie Chicken 70g" (two batches), opened by
@@ -458,6 +525,8 @@ class TstRouteKeys : public QObject
         QVERIFY2(root, qPrintable(name + QStringLiteral(": did not open")));
         QCoreApplication::processEvents();
         RouteKeysWalk walk = routeKeysWalk(root, name);
+        walk.faults = a.notes + walk.faults;
+        a.notes.clear();
         if (row.check)
             walk.faults << row.check(a, walk);
         const QString shot = QStringLiteral("route_keys_") + QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -578,6 +647,228 @@ private slots:
                 return routeKeysOrderFaults(walk, {QStringLiteral("salesList#print"), QStringLiteral("salesList#receipt")},
                                             QStringLiteral("sales card"));
             }};
+
+        // Stock: the category chips, under the search and above the list,
+        // come between them, to Tab and to the arrow keys alike.
+        QTest::newRow("stock chips") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock"),
+            [](RouteKeysApp &, QWidget *screen) -> QWidget * {
+                QWidget *search = routeKeysFind(screen, QStringLiteral("stockSearch"));
+                if (!search || !routeKeysFind(screen, QStringLiteral("category_Drinks")))
+                    return nullptr;
+                routeKeysGiveKeys(search);
+                return screen;
+            },
+            [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                QStringList faults = routeKeysOrderFaults(
+                    walk, {QStringLiteral("stockSearch"), QStringLiteral("category_"), QStringLiteral("filterPill"),
+                           QStringLiteral("stockList")},
+                    QStringLiteral("stock chips"));
+                QList<QWidget *> chips;
+                QWidget *pill = nullptr;
+                for (QWidget *stop : walk.stops) {
+                    if (stop->objectName().startsWith(QStringLiteral("category_")))
+                        chips << stop;
+                    else if (stop->objectName() == u"filterPill")
+                        pill = stop;
+                }
+                if (chips.size() < 2 || !pill)
+                    return faults << QStringLiteral("stock chips: the chips or ⚙ not reached");
+                const auto arrow = [&](QWidget *from, Qt::Key key, QWidget *to) {
+                    routeKeysGiveKeys(from);
+                    QTest::keyClick(from, key);
+                    if (QApplication::focusWidget() != to)
+                        faults << QStringLiteral("stock chips: an arrow from %1 goes to %2, not %3")
+                                      .arg(routeKeysName(from), routeKeysName(QApplication::focusWidget()),
+                                           routeKeysName(to));
+                };
+                arrow(chips.first(), Qt::Key_Right, chips.at(1));
+                arrow(pill, Qt::Key_Left, chips.last());
+                arrow(chips.last(), Qt::Key_Right, pill);
+                return faults;
+            }};
+
+        // The counter with a line in the cart: the search row (its 📷 and
+        // Retail/Wholesale), the chips, the tiles, the cart, then the
+        // checkout as it reads: the pay buttons, then "Split payment" under them.
+        QTest::newRow("counter") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/counter"),
+            [](RouteKeysApp &, QWidget *screen) -> QWidget * {
+                QWidget *search = routeKeysFind(screen, QStringLiteral("productSearch"));
+                QWidget *tile = routeKeysFind(screen, QStringLiteral("tile_*"));
+                if (!search || !tile)
+                    return nullptr;
+                routeKeysEnter(tile);
+                if (!routeKeysFind(screen, QStringLiteral("linePlus")))
+                    return nullptr;
+                routeKeysGiveKeys(search);
+                return screen;
+            },
+            [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                return routeKeysOrderFaults(
+                    walk, {QStringLiteral("productSearch"), QStringLiteral("scanButton"), QStringLiteral("segment_Retail"),
+                           QStringLiteral("segment_Wholesale"),
+                           QStringLiteral("chip_"), QStringLiteral("tile_"), QStringLiteral("clearAllButton"),
+                           QStringLiteral("line"), QStringLiteral("discountButton"), QStringLiteral("customerButton"),
+                           QStringLiteral("payCashButton"), QStringLiteral("payPosButton"),
+                           QStringLiteral("payTransferButton"), QStringLiteral("payCreditButton"),
+                           QStringLiteral("splitButton")},
+                    QStringLiteral("counter"));
+            }};
+
+        // The counter paid by keys: the keys back in the search, ringed;
+        // the sale bar's 🖨 and Receipt one Tab each; Escape from the
+        // receipt back in the search, not on 📷.
+        QTest::newRow("counter paid") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/counter"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *tile = routeKeysFind(screen, QStringLiteral("tile_*"));
+                if (!tile)
+                    return nullptr;
+                routeKeysEnter(tile);
+                QWidget *cash = routeKeysFind(screen, QStringLiteral("payCashButton"));
+                if (!cash)
+                    return nullptr;
+                routeKeysEnter(cash);
+                if (!QTest::qWaitFor([] { return runningActions() == 0; }, 10000) ||
+                    !routeKeysFind(&a.window, QStringLiteral("receiptShare")))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("paid"), QStringLiteral("productSearch"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                routeKeysShown(a, QStringLiteral("Tab after paying"), QStringLiteral("receiptPrint"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                routeKeysShown(a, QStringLiteral("Tab again"), QStringLiteral("receiptShare"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                // The receipt opens over the till; Escape closes it.
+                if (!QTest::qWaitFor([screen] { return !screen->isAncestorOf(QApplication::focusWidget()); }, 5000))
+                    return nullptr;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QTest::qWaitFor([] { return runningActions() == 0; }, 5000);
+                routeKeysShown(a, QStringLiteral("Escape from the receipt"), QStringLiteral("productSearch"));
+                return screen;
+            },
+            {}};
+
+        // Screens opened by keys from the side rail and the title bar: the
+        // keys on the screen show.
+        QTest::newRow("opened by keys") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/counter"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *home = routeKeysBarButton(screen, QStringLiteral("shortcutAction"));
+                if (!home)
+                    return nullptr;
+                routeKeysEnter(home);
+                routeKeysShown(a, QStringLiteral("🏠 from the counter"));
+                for (const QString &tab : {QStringLiteral("tabSales"), QStringLiteral("tabMenu")}) {
+                    QWidget *button = routeKeysFind(&a.window, tab);
+                    if (!button)
+                        return nullptr;
+                    routeKeysEnter(button);
+                    QTest::qWaitFor([] { return runningActions() == 0; }, 5000);
+                    routeKeysShown(a, tab);
+                }
+                QWidget *profile = routeKeysFind(a.router->currentScreen(), QStringLiteral("menuTile_profile"));
+                if (!profile)
+                    return nullptr;
+                routeKeysEnter(profile);
+                QTest::qWaitFor([&a] { return a.router->location() == u"/profile" && runningActions() == 0; }, 5000);
+                routeKeysShown(a, QStringLiteral("Profile from the menu"));
+                return a.router->currentScreen();
+            },
+            {}};
+
+        // Cloud Sync: after Enter on "Sync Now" the keys stay on it.
+        QTest::newRow("cloud sync") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/profile"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *sync = routeKeysFind(screen, QStringLiteral("syncNowButton"));
+                if (!sync)
+                    return nullptr;
+                routeKeysEnter(sync);
+                QTest::qWaitFor([] { return runningActions() == 0; }, 10000);
+                QTest::qWait(100);
+                routeKeysShown(a, QStringLiteral("synced"), QStringLiteral("syncNowButton"));
+                return screen;
+            },
+            {}};
+
+        // Add Customer: its SMS box rings round its edge as a button does.
+        QTest::newRow("add customer") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/customers"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *add = routeKeysBarButton(screen, QStringLiteral("addCustomerAction"));
+                if (!add)
+                    return nullptr;
+                routeKeysEnter(add);
+                BottomSheet *sheet = a.sheet();
+                return sheet ? sheet->body() : nullptr;
+            },
+            [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                return routeKeysOrderFaults(walk, {QStringLiteral("customerConsent"), QStringLiteral("saveCustomer")},
+                                            QStringLiteral("add customer"));
+            }};
+
+        // The restaurant's Close Day, then its Open Day: each field the keys
+        // reach comes wholly into view; "Carry over" rings as the rest.
+        for (const QString &day : {QStringLiteral("close day"), QStringLiteral("open day")})
+            QTest::newRow(qPrintable(day)) << RouteKeysRow{
+                Demo::restaurant, QStringLiteral("/stock"),
+                [day](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                    QWidget *banner = routeKeysFind(screen, QStringLiteral("dayBanner"));
+                    QWidget *button = banner ? routeKeysFind(banner, QStringLiteral("dayBannerButton")) : nullptr;
+                    if (!button || !QTest::qWaitFor([banner] { return !banner->property("kind").toString().isEmpty(); }, 5000))
+                        return nullptr;
+                    // The demo's day is open: closed by keys before Open Day.
+                    const bool toOpen = day == u"open day";
+                    if (toOpen && banner->property("kind").toString() == u"open") {
+                        routeKeysEnter(button);
+                        BottomSheet *sheet = a.sheet();
+                        QWidget *close = sheet ? routeKeysReady(sheet, QStringLiteral("closeDayButton")) : nullptr;
+                        if (!close)
+                            return nullptr;
+                        routeKeysEnter(close);
+                        QWidget *done = routeKeysFind(sheet, QStringLiteral("daySummaryDone"));
+                        if (!done)
+                            return nullptr;
+                        routeKeysEnter(done);
+                        if (!QTest::qWaitFor([banner] { return banner->property("kind").toString() == u"closed"; }, 5000))
+                            return nullptr;
+                    }
+                    routeKeysEnter(button);
+                    BottomSheet *sheet = a.sheet();
+                    QWidget *confirm = sheet ? routeKeysReady(sheet, toOpen ? QStringLiteral("openDayButton")
+                                                                            : QStringLiteral("closeDayButton"))
+                                             : nullptr;
+                    // Its form is made again as what it reads arrives: walked
+                    // once the keys stay on its first field.
+                    // The offscreen platform stops counting the window active as
+                    // the form is made (a native child window): active again, the
+                    // keys are given as the sheet gave them to its first field.
+                    const bool wasActive = a.window.isActiveWindow();
+                    a.activate();
+                    QPointer<QWidget> first;
+                    int still = 0;
+                    (void)QTest::qWaitFor(
+                        [&] {
+                            QWidget *now = QApplication::focusWidget();
+                            still = now && now == first && sheet->body()->isAncestorOf(now) ? still + 1 : 0;
+                            first = now;
+                            return still >= 10;
+                        },
+                        5000);
+                    if (!wasActive && first && !first->property("keyboardFocus").toBool()) {
+                        first->clearFocus();
+                        first->setFocus(Qt::PopupFocusReason);
+                    }
+                    return confirm && still >= 10 ? sheet->body() : nullptr;
+                },
+                [day](RouteKeysApp &, const RouteKeysWalk &walk) {
+                    QStringList faults;
+                    if (day == u"close day" && !walk.names.contains(QStringLiteral("carryOver/Carry over")))
+                        faults << QStringLiteral("close day: no \"Carry over\" reached in ") +
+                                      walk.names.join(QStringLiteral(", "));
+                    return faults;
+                }};
     }
     void placesWalkedByKeys()
     {
