@@ -152,10 +152,13 @@ void takeFocus(QWidget *view, QWidget *screen)
     const bool tookThem =
         focused && screen->isAncestorOf(focused) && (!screen->focusProxy() || focused == screen->focusProxy());
     // Opened from the keyboard (Enter on a tab of the rail, a bar button, a
-    // row), the screen shows where its keys are: what it took, else its
-    // first stop, ringed as Tab would have it.
+    // row), the screen shows where its keys are: what it took, else what
+    // it names to take them (a search), else its first stop, ringed as Tab
+    // would have it.
     if (theme::keyboardUsedLast()) {
         QWidget *stop = tookThem && (focused->focusPolicy() & Qt::TabFocus) ? const_cast<QWidget *>(focused) : nullptr;
+        if (QWidget *proxy = screen->focusProxy(); !stop && proxy && proxy->isVisible() && proxy->isEnabled())
+            stop = proxy;
         for (QWidget *w = screen->nextInFocusChain(); !stop && w && w != screen; w = w->nextInFocusChain())
             if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
                 stop = w;

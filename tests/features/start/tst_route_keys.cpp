@@ -464,6 +464,21 @@ void routeKeysShown(RouteKeysApp &a, const QString &step, const QString &where =
         a.notes << step + QStringLiteral(": ") + name + QStringLiteral(" shows no ring");
 }
 
+// A picture of the window with the walk's stop named `name` holding the
+// keys (then `tabs` presses of Tab on), to look at its ring:
+// route_keys_<shot>.png.
+void routeKeysRingShot(const RouteKeysWalk &walk, const QString &name, const QString &shot, int tabs = 0)
+{
+    for (QWidget *stop : walk.stops)
+        if (routeKeysName(stop).startsWith(name)) {
+            routeKeysGiveKeys(stop);
+            for (int i = 0; i < tabs; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            shots::save(*stop->window(), QStringLiteral("route_keys_") + shot);
+            return;
+        }
+}
+
 // The item detail sheet of "Indomie Chicken 70g" (two batches), opened by
 // Enter on its card in the stock list: its body.
 QWidget *routeKeysItemDetail(RouteKeysApp &a, QWidget *screen)
@@ -524,16 +539,18 @@ class TstRouteKeys : public QObject
         QWidget *root = row.open ? row.open(a, screen) : screen;
         QVERIFY2(root, qPrintable(name + QStringLiteral(": did not open")));
         QCoreApplication::processEvents();
-        RouteKeysWalk walk = routeKeysWalk(root, name);
-        walk.faults = a.notes + walk.faults;
-        a.notes.clear();
-        if (row.check)
-            walk.faults << row.check(a, walk);
+        // As it opened, at both sizes.
         const QString shot = QStringLiteral("route_keys_") + QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
         shots::save(a.window, shot + QStringLiteral("_1024x700"));
         a.window.resize(1280, 800);
         shots::save(a.window, shot + QStringLiteral("_1280x800"));
         a.window.resize(1024, 700);
+        QCoreApplication::processEvents();
+        RouteKeysWalk walk = routeKeysWalk(root, name);
+        walk.faults = a.notes + walk.faults;
+        a.notes.clear();
+        if (row.check)
+            walk.faults << row.check(a, walk);
         a.closeSheets();
         for (const QString &fault : std::as_const(walk.faults))
             qWarning("%s", qPrintable(fault));
@@ -644,6 +661,7 @@ private slots:
                 return screen;
             },
             [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                routeKeysRingShot(walk, QStringLiteral("salesList"), QStringLiteral("sales_card_print_ringed"), 1);
                 return routeKeysOrderFaults(walk, {QStringLiteral("salesList#print"), QStringLiteral("salesList#receipt")},
                                             QStringLiteral("sales card"));
             }};
@@ -804,6 +822,7 @@ private slots:
                 return sheet ? sheet->body() : nullptr;
             },
             [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                routeKeysRingShot(walk, QStringLiteral("customerConsent"), QStringLiteral("sms_box_ringed"));
                 return routeKeysOrderFaults(walk, {QStringLiteral("customerConsent"), QStringLiteral("saveCustomer")},
                                             QStringLiteral("add customer"));
             }};
@@ -864,6 +883,7 @@ private slots:
                 },
                 [day](RouteKeysApp &, const RouteKeysWalk &walk) {
                     QStringList faults;
+                    routeKeysRingShot(walk, QStringLiteral("carryOver"), QStringLiteral("carry_over_ringed"));
                     if (day == u"close day" && !walk.names.contains(QStringLiteral("carryOver/Carry over")))
                         faults << QStringLiteral("close day: no \"Carry over\" reached in ") +
                                       walk.names.join(QStringLiteral(", "));
