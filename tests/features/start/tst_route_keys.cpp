@@ -32,12 +32,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -97,8 +100,8 @@ bool routeKeysInView(QWidget *stop)
 }
 
 // The pixels that differ between `widget` drawn with its keyboard mark and
-// without it (its ring), as a picture's rectangle.
-QRect routeKeysRingArea(QWidget *widget)
+// without it: its ring.
+QList<QPoint> routeKeysRingPixels(QWidget *widget)
 {
     const bool was = widget->property("keyboardFocus").toBool();
     keyring::setMarked(widget, true);
@@ -106,24 +109,36 @@ QRect routeKeysRingArea(QWidget *widget)
     keyring::setMarked(widget, false);
     const QImage plain = widget->grab().toImage();
     keyring::setMarked(widget, was);
-    QRect area;
+    QList<QPoint> pixels;
     if (ringed.size() != plain.size())
-        return widget->rect();
+        return {QPoint(0, 0), QPoint(widget->width() - 1, widget->height() - 1)};
     for (int y = 0; y < ringed.height(); ++y)
         for (int x = 0; x < ringed.width(); ++x)
             if (ringed.pixel(x, y) != plain.pixel(x, y))
-                area |= QRect(x, y, 1, 1);
-    return area;
+                pixels << QPoint(x, y);
+    return pixels;
 }
 
-// A check box or choice button rings as a button does: round its edge,
-// box and caption together, not inside its box.
+// A check box or choice button rings as a button does: round its edge (box
+// and caption together), nothing drawn inside its box.
 bool routeKeysRingsItsEdge(QWidget *stop)
 {
-    const QRect area = routeKeysRingArea(stop);
+    const QList<QPoint> pixels = routeKeysRingPixels(stop);
+    QRect area;
+    for (const QPoint &p : pixels)
+        area |= QRect(p, QSize(1, 1));
     const int near = 3 * theme::keyRingWidth;
-    return area.left() <= near && area.top() <= near && area.right() >= stop->width() - 1 - near &&
-           area.bottom() >= stop->height() - 1 - near;
+    const bool round = area.left() <= near && area.top() <= near && area.right() >= stop->width() - 1 - near &&
+                       area.bottom() >= stop->height() - 1 - near;
+    QStyleOptionButton option;
+    option.initFrom(stop);
+    const bool radio = qobject_cast<QRadioButton *>(stop) != nullptr;
+    const QRect box = stop->style()
+                          ->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
+                                           &option, stop)
+                          .adjusted(2, 2, -2, -2);
+    const bool inside = std::any_of(pixels.begin(), pixels.end(), [&](const QPoint &p) { return box.contains(p); });
+    return round && !inside;
 }
 
 // Whether the current card of `list` is drawn ringed: its left edge differs
@@ -309,6 +324,11 @@ public:
         activate();
         router->start();
         started = QTest::qWaitFor([this] { return router->location() == QStringLiteral("/home"); }, 20000);
+        // The alert of the items about to expire, shown once the shell
+        // starts, is answered first.
+        if (QTest::qWaitFor([this] { return sheet(0) != nullptr; }, 2000))
+            closeSheets();
+        activate();
     }
 
     // The window made the active one again (a sheet's dialog or a popup
@@ -445,10 +465,11 @@ QWidget *routeKeysBarButton(QWidget *screen, const QString &action)
 void routeKeysShown(RouteKeysApp &a, const QString &step, const QString &where = {})
 {
     QWidget *focused = nullptr;
-    const bool there = QTest::qWaitFor(
+    const auto there = [&] { return where.isEmpty() || routeKeysName(focused).startsWith(where); };
+    (void)QTest::qWaitFor(
         [&] {
             focused = QApplication::focusWidget();
-            return focused && (where.isEmpty() || routeKeysName(focused).startsWith(where));
+            return focused && there() && focused->property("keyboardFocus").toBool();
         },
         3000);
     if (!focused) {
@@ -456,7 +477,7 @@ void routeKeysShown(RouteKeysApp &a, const QString &step, const QString &where =
         return;
     }
     const QString name = routeKeysName(focused);
-    if (!there)
+    if (!there())
         a.notes << step + QStringLiteral(": the keys are on ") + name + QStringLiteral(", not ") + where;
     if (!focused->property("keyboardFocus").toBool())
         a.notes << step + QStringLiteral(": ") + name + QStringLiteral(" has the keys unmarked");
