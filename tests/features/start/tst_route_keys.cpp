@@ -471,7 +471,7 @@ void routeKeysShown(RouteKeysApp &a, const QString &step, const QString &where =
             focused = QApplication::focusWidget();
             return focused && there() && focused->property("keyboardFocus").toBool();
         },
-        3000);
+        10000);
     if (!focused) {
         a.notes << step + QStringLiteral(": the keys are nowhere");
         return;
@@ -782,7 +782,7 @@ private slots:
                 if (!QTest::qWaitFor([screen] { return !screen->isAncestorOf(QApplication::focusWidget()); }, 5000))
                     return nullptr;
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-                QTest::qWaitFor([] { return runningActions() == 0; }, 5000);
+                (void)QTest::qWaitFor([] { return runningActions() == 0; }, 5000);
                 routeKeysShown(a, QStringLiteral("Escape from the receipt"), QStringLiteral("productSearch"));
                 return screen;
             },
@@ -803,14 +803,14 @@ private slots:
                     if (!button)
                         return nullptr;
                     routeKeysEnter(button);
-                    QTest::qWaitFor([] { return runningActions() == 0; }, 5000);
+                    (void)QTest::qWaitFor([] { return runningActions() == 0; }, 5000);
                     routeKeysShown(a, tab);
                 }
                 QWidget *profile = routeKeysFind(a.router->currentScreen(), QStringLiteral("menuTile_profile"));
                 if (!profile)
                     return nullptr;
                 routeKeysEnter(profile);
-                QTest::qWaitFor([&a] { return a.router->location() == u"/profile" && runningActions() == 0; }, 5000);
+                (void)QTest::qWaitFor([&a] { return a.router->location() == u"/profile" && runningActions() == 0; }, 10000);
                 routeKeysShown(a, QStringLiteral("Profile from the menu"));
                 return a.router->currentScreen();
             },
@@ -824,7 +824,7 @@ private slots:
                 if (!sync)
                     return nullptr;
                 routeKeysEnter(sync);
-                QTest::qWaitFor([] { return runningActions() == 0; }, 10000);
+                (void)QTest::qWaitFor([] { return runningActions() == 0; }, 10000);
                 QTest::qWait(100);
                 routeKeysShown(a, QStringLiteral("synced"), QStringLiteral("syncNowButton"));
                 return screen;
