@@ -5,6 +5,7 @@
 #include "core/router/redirect.h"
 #include "core/router/routes.h"
 #include "core/router/stock_or_menu_gate.h"
+#include "core/theme/theme.h"
 #include "shared/models/location.h"
 #include "shared/utils/memory_release.h"
 #include "core/widgets/app_footer_nav.h"
@@ -137,6 +138,9 @@ QCoro::Task<QVariant> awaitAnswer(PageAnswer *answer)
 // view.
 void takeFocus(QWidget *view, QWidget *screen)
 {
+    // The shell: the screen of its tab.
+    if (auto *shell = qobject_cast<AppShell *>(screen); shell && shell->currentScreen())
+        screen = shell->currentScreen();
     if (!screen->isVisible())
         return;
     const QWidget *focused = QApplication::focusWidget();
@@ -145,7 +149,33 @@ void takeFocus(QWidget *view, QWidget *screen)
     // What the screen took stays, unless it names what takes its keys (a
     // search) and they only drifted in as the screen before it hid (on to
     // its back arrow).
-    if (focused && screen->isAncestorOf(focused) && (!screen->focusProxy() || focused == screen->focusProxy()))
+    const bool tookThem =
+        focused && screen->isAncestorOf(focused) && (!screen->focusProxy() || focused == screen->focusProxy());
+    // Opened from the keyboard (Enter on a tab of the rail, a bar button, a
+    // row), the screen shows where its keys are: what it took, else what
+    // it names to take them (a search), else its first stop, ringed as Tab
+    // would have it.
+    if (theme::keyboardUsedLast()) {
+        QWidget *stop = tookThem && (focused->focusPolicy() & Qt::TabFocus) ? const_cast<QWidget *>(focused) : nullptr;
+        if (QWidget *proxy = screen->focusProxy(); !stop && proxy && proxy->isVisible() && proxy->isEnabled())
+            stop = proxy;
+        for (QWidget *w = screen->nextInFocusChain(); !stop && w && w != screen; w = w->nextInFocusChain())
+            if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+                stop = w;
+        if (stop) {
+            if (!stop->property("keyboardFocus").toBool()) {
+                if (stop->hasFocus())
+                    stop->clearFocus();
+                stop->setFocus(Qt::PopupFocusReason);
+            }
+            return;
+        }
+        // A screen with no stop yet (its figures on their way): the keys stay
+        // on the tab of the rail they chose it with.
+        if (focused && focused->property("keyboardFocus").toBool() && !screen->isAncestorOf(focused))
+            return;
+    }
+    if (tookThem)
         return;
     screen->setFocus();
 }

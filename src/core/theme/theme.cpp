@@ -273,6 +273,14 @@ AppButton[keyboardFocus="true"] { border-color: %1; }
 AppButton[variant="accent"][keyboardFocus="true"] { border-color: %2; }
 )")
                  .arg(css(accent), css(brand));
+    // A check box or choice button likewise: round its box and caption
+    // together (its box alone when it has none), never a circle or a box
+    // inside it.
+    sheet += QStringLiteral(R"(
+QCheckBox, QRadioButton { border: 2px solid transparent; border-radius: 8px; padding: 2px 4px; outline: none; }
+QCheckBox[keyboardFocus="true"], QRadioButton[keyboardFocus="true"] { border-color: %1; }
+)")
+                 .arg(css(accent));
 
     QString more = QStringLiteral(R"(
 QFrame#toast { border-radius: %1px; background: %2; }
@@ -350,12 +358,24 @@ void markKeyboardFocus(QWidget *widget, bool marked)
     widget->update();
 }
 
+// The whole of the widget, with room for its ring, not only a field's
+// caret as QScrollArea::ensureWidgetVisible() has it: a field reached at
+// a page's bottom edge would show half of itself. A widget larger than
+// the view shows its top left part.
 void scrollIntoView(QWidget *widget)
 {
+    const int margin = keyRingWidth * 4;
     for (QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
         auto *scroll = qobject_cast<QScrollArea *>(up);
-        if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(widget))
-            scroll->ensureWidgetVisible(widget, keyRingWidth * 4, keyRingWidth * 4);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(widget))
+            continue;
+        const QRect inside(widget->mapTo(scroll->widget(), QPoint(0, 0)), widget->size());
+        const QSize port = scroll->viewport()->size();
+        const int xMargin = std::min(inside.width() / 2 + margin, port.width() / 2);
+        const int yMargin = std::min(inside.height() / 2 + margin, port.height() / 2);
+        const int x = inside.width() / 2 + margin > port.width() / 2 ? inside.left() + xMargin - margin : inside.center().x();
+        const int y = inside.height() / 2 + margin > port.height() / 2 ? inside.top() + yMargin - margin : inside.center().y();
+        scroll->ensureVisible(x, y, xMargin, yMargin);
     }
 }
 
@@ -448,9 +468,18 @@ protected:
         return false;
     }
 
+public:
+    bool mouseLast() const { return m_mouseLast; }
+
 private:
     bool m_mouseLast = false;
 };
+
+const QString &markerName()
+{
+    static const QString name = QStringLiteral("tovraKeyboardFocusMarker");
+    return name;
+}
 
 // A drop-down or number box takes the wheel only while it has the focus:
 // turned over one that has not, the wheel scrolls what holds it, so
@@ -560,13 +589,20 @@ private:
 
 } // namespace
 
+bool keyboardUsedLast()
+{
+    // Made by apply() alone, under this name.
+    const auto *marker = static_cast<const KeyboardFocusMarker *>(
+        qApp ? qApp->findChild<QObject *>(markerName(), Qt::FindDirectChildrenOnly) : nullptr);
+    return marker && !marker->mouseLast();
+}
+
 void apply(QApplication &app)
 {
     registerThemeImages();
-    const QString markerName = QStringLiteral("tovraKeyboardFocusMarker");
-    if (!app.findChild<QObject *>(markerName, Qt::FindDirectChildrenOnly)) {
+    if (!app.findChild<QObject *>(markerName(), Qt::FindDirectChildrenOnly)) {
         auto *marker = new KeyboardFocusMarker(&app);
-        marker->setObjectName(markerName);
+        marker->setObjectName(markerName());
         app.installEventFilter(marker);
         auto *wheel = new WheelNeedsFocus(marker);
         app.installEventFilter(wheel);

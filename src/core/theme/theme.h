@@ -126,6 +126,10 @@ QString cssRgba(QRgb colour);
 // presses the focused button (a chip), once however long it is held.
 void apply(QApplication &app);
 
+// Whether the keyboard, not the mouse, was used last: a control given the
+// keys now by the program (a screen opened by Enter) shows them ringed.
+bool keyboardUsedLast();
+
 // The keyboard's ring: amber, 2 px, following a control's rounded edge.
 // Over an edge or fill that is itself amber (a card marked "30-60 days", an
 // amber button) it is indigo, and over the indigo of a chosen dark chip

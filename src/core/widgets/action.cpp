@@ -7,6 +7,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/tovra_toast.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDebug>
 
@@ -15,8 +16,10 @@ namespace {
 int g_running = 0;
 const char *const busyProperty = "tovraActionRunning";
 
+// `keysWent`: where the keys went when `busy`, holding them, went inactive
+// (null when it did not hold them).
 QCoro::Task<> runGuarded(QPointer<QWidget> self, std::function<QCoro::Task<>(QPointer<QWidget>)> work,
-                         QPointer<AppButton> busy)
+                         QPointer<AppButton> busy, QPointer<QWidget> keysWent)
 {
     std::exception_ptr error;
     try {
@@ -28,8 +31,13 @@ QCoro::Task<> runGuarded(QPointer<QWidget> self, std::function<QCoro::Task<>(QPo
     }
     try {
         --g_running;
-        if (busy)
+        if (busy) {
             busy->setLoading(false);
+            // The keys it handed on come back to it (with their ring when the
+            // keyboard pressed it), unless they were moved meanwhile.
+            if (keysWent && QApplication::focusWidget() == keysWent && busy->isEnabled() && busy->isVisible())
+                busy->setFocus(Qt::PopupFocusReason);
+        }
         if (self) {
             self->setProperty(busyProperty, false);
             if (error)
@@ -51,9 +59,14 @@ void runAction(QWidget *widget, std::function<QCoro::Task<>(QPointer<QWidget>)> 
     // A busy button with the keys hands them on: a sheet the work opens
     // gives them back to it.
     BottomSheet::followKeysHandedOn();
-    if (busy)
+    QPointer<QWidget> keysWent;
+    if (busy) {
+        const bool hadKeys = busy->hasFocus();
         busy->setLoading(true);
-    runGuarded(QPointer<QWidget>(widget), std::move(work), QPointer<AppButton>(busy));
+        if (hadKeys)
+            keysWent = QApplication::focusWidget();
+    }
+    runGuarded(QPointer<QWidget>(widget), std::move(work), QPointer<AppButton>(busy), keysWent);
 }
 
 int runningActions()

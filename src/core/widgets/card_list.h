@@ -24,8 +24,9 @@
 // actions, one by one, and Enter or Space on one triggers it (Shift+Tab
 // from what follows the list comes to the last action, then back through
 // them to the card); Delete
-// triggers the card's void, delete or remove action. The card and the
-// action the keyboard is on show the focus ring. A row is as tall as its text needs at the list's
+// triggers the card's void, delete or remove action. The card the keyboard
+// is on shows the focus ring, or, with the keys on one of its actions, that
+// action alone. A row is as tall as its text needs at the list's
 // width; heights are kept per row key (keyedListKeyRole) until the
 // row changes or the width does.
 

@@ -201,12 +201,22 @@ QWidget *tabAfter(QWidget *after, QWidget *widget)
 
 void tabInLayoutOrder(QWidget *container)
 {
-    if (!container || !container->layout())
-        return;
+    if (container && container->layout())
+        tabAfterInLayoutOrder(nullptr, container);
+}
+
+QWidget *tabAfterInLayoutOrder(QWidget *after, QWidget *container)
+{
+    if (!container)
+        return after;
     QList<QWidget *> stops;
-    collectTabStops(container->layout(), stops);
-    for (qsizetype i = 1; i < stops.size(); ++i)
-        QWidget::setTabOrder(stops[i - 1], stops[i]);
+    collectWidgetStops(container, stops);
+    for (QWidget *stop : stops) {
+        if (after)
+            QWidget::setTabOrder(after, stop);
+        after = stop;
+    }
+    return after;
 }
 
 void popupUnder(QMenu *menu, QWidget *button)

@@ -47,6 +47,10 @@ QWidget *tabStopBefore(const QWidget *widget);
 // Puts the stops of `widget` (itself, then those inside it) right after
 // `after`, in that order; returns the last of them, `after` when it has none.
 QWidget *tabAfter(QWidget *after, QWidget *widget);
+// The same with the stops inside `container` in the order its layouts place
+// them, as tabInLayoutOrder has them (a control a layout moved to another
+// row is met where it shows).
+QWidget *tabAfterInLayoutOrder(QWidget *after, QWidget *container);
 
 // Empties a layout and the layouts in it; its widgets are hidden and go
 // later (a button of theirs may be in the middle of its click). Until they

@@ -2,7 +2,6 @@
 #include "features/inventory/product_form_controls.h"
 
 #include "core/providers/shared_data.h"
-#include "core/theme/theme.h"
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -24,7 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -88,24 +86,19 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
     m_category->setObjectName(QStringLiteral("editCategory"));
     m_category->setValue(m_opened.category);
     m_brand = editField(QStringLiteral("editBrand"), QStringLiteral("Brand (optional)"), m_opened.brand, host);
-    m_description = new QPlainTextEdit(m_opened.description, host);
-    m_description->setObjectName(QStringLiteral("editDescription"));
-    m_description->setPlaceholderText(QStringLiteral("Description / spec (optional)"));
-    // Two lines inside the field's padding and border and the text's own
-    // margins, so that neither an empty box nor two lines show a scroll bar.
-    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 2 * theme::fieldPadding + 20);
+    m_description = descriptionField(QStringLiteral("editDescription"), m_opened.description, host);
     m_barcode = editField(QStringLiteral("editBarcode"), QStringLiteral("Barcode (optional — for scan-to-sell)"),
                           m_opened.barcode, host);
-    auto *generate = new QToolButton(m_barcode);
+    auto *generate = new QPushButton(QStringLiteral("Generate"), m_barcode);
     generate->setObjectName(QStringLiteral("editGenerateBarcode"));
-    generate->setText(QStringLiteral("Generate"));
+    ui::setKind(generate, QStringLiteral("formChip"));
     generate->setCursor(Qt::PointingHandCursor);
     auto *inside = new QHBoxLayout(m_barcode);
     inside->setContentsMargins(0, 0, 6, 0);
     inside->addStretch(1);
     inside->addWidget(generate);
     m_barcode->setTextMargins(0, 0, 80, 0);
-    connect(generate, &QToolButton::clicked, this, [this] { m_barcode->setText(generateBarcode()); });
+    connect(generate, &QPushButton::clicked, this, [this] { m_barcode->setText(generateBarcode()); });
 
     const bool typeUp = upFront.value(StockFieldKey::type);
     const bool sizeUp = upFront.value(StockFieldKey::sizeColor);

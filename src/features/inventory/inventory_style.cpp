@@ -36,6 +36,7 @@ QFrame#batchRow { background: %1; border-radius: 10px; }
 QLabel#batchText { color: %3; font-size: 13px; font-weight: 600; background: transparent; }
 QToolButton#batchAction { background: white; color: %4; border: 1px solid %9; border-radius: 8px; font-size: 13px; }
 QToolButton#batchAction[kind="danger"] { color: %5; }
+QToolButton#batchAction[keyboardFocus="true"] { border: 2px solid %6; }
 QLabel#unitPill { border-radius: 8px; padding: 2px 8px; font-size: 11px; font-weight: bold; }
 QLabel#unitPill[unitStatus="green"] { color: %7; background: %10; }
 QLabel#unitPill[unitStatus="amber"] { color: %6; background: %11; }

@@ -400,6 +400,9 @@ void ItemDetailSheet::build()
                                       QStringLiteral("detailNote"), host));
     }
     m_column->addStretch(1);
+    // Made after "Close", the rows come first all the same: the sheet opens
+    // on the first of them.
+    ui::tabInLayoutOrder(body());
 }
 
 void ItemDetailSheet::recordLoss()

@@ -3,7 +3,6 @@
 #include <QCoro/QCoroTask>
 
 #include "core/providers/shared_data.h"
-#include "core/theme/theme.h"
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -146,13 +145,7 @@ NewProductSheet::NewProductSheet(QWidget *from, const ScreenArgs &args, const QS
     form->addWidget(m_category);
     m_brand = textField(QStringLiteral("productBrand"), QStringLiteral("Brand (optional)"), host);
     form->addWidget(m_brand);
-    m_description = new QPlainTextEdit(host);
-    m_description->setObjectName(QStringLiteral("productDescription"));
-    m_description->setPlaceholderText(QStringLiteral("Description / spec (optional)"));
-    // Two lines inside the field's padding and border and the text's own
-    // margins, so that neither an empty box nor two lines show a scroll bar.
-    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 2 * theme::fieldPadding + 20);
-    m_description->setTabChangesFocus(true);
+    m_description = descriptionField(QStringLiteral("productDescription"), QString(), host);
     form->addWidget(m_description);
     form->addWidget(ui::label(QStringLiteral("Unit"), QStringLiteral("formCaption"), host));
     m_unit = new NamePicker(NamePicker::Kind::unit, m_data, {}, host);

@@ -6,6 +6,7 @@
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
+#include "core/theme/theme.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/chip_flow.h"
@@ -21,6 +22,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -461,4 +463,16 @@ QCoro::Task<bool> confirmRemoveChip(QWidget *from, const QString &kind, const QS
     const QString message = productform::removeChipMessage(kind, name);
     const QString confirm = QStringLiteral("Remove");
     co_return co_await confirmAction(from, title, message, confirm, true);
+}
+
+QPlainTextEdit *descriptionField(const QString &objectName, const QString &text, QWidget *parent)
+{
+    auto *field = new QPlainTextEdit(text, parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(QStringLiteral("Description / spec (optional)"));
+    // Two lines inside the field's padding and border and the text's own
+    // margins, so that neither an empty box nor two lines show a scroll bar.
+    field->setFixedHeight(field->fontMetrics().lineSpacing() * 2 + 2 * theme::fieldPadding + 20);
+    field->setTabChangesFocus(true);
+    return field;
 }

@@ -26,6 +26,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QTimer;
 class SharedData;
 struct InventoryItem;
@@ -168,3 +169,7 @@ QCoro::Task<std::optional<QString>> showAddUnitDialog(QWidget *from, SharedData 
 QCoro::Task<std::optional<QString>> showAddCategoryDialog(QWidget *from, SharedData &data);
 // "Remove "<name>"?": true only for "Remove".
 QCoro::Task<bool> confirmRemoveChip(QWidget *from, const QString &kind, const QString &name);
+
+// The "Description / spec (optional)" box holding `text`: two lines high,
+// and Tab moves on from it as from any field.
+QPlainTextEdit *descriptionField(const QString &objectName, const QString &text, QWidget *parent);

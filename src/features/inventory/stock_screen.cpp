@@ -81,8 +81,11 @@ QScrollArea *chipScroller(const QString &objectName, QWidget **chips)
     return scroll;
 }
 
-void fillChipRow(QWidget *chips, const QStringList &options, const QString &selected, const QString &prefix,
-                 const std::function<void(const QString &)> &pick)
+// Fills `chips`, the row `scroller` scrolls. Made after the list below
+// them, the chips still come where they show to Tab and the arrow keys:
+// after what stands above the row.
+void fillChipRow(QScrollArea *scroller, QWidget *chips, const QStringList &options, const QString &selected,
+                 const QString &prefix, const std::function<void(const QString &)> &pick)
 {
     auto *row = static_cast<QHBoxLayout *>(chips->layout());
     ui::clearLayout(row);
@@ -92,6 +95,7 @@ void fillChipRow(QWidget *chips, const QStringList &options, const QString &sele
         row->addWidget(chip);
     }
     row->addStretch(1);
+    ui::tabAfter(ui::tabStopBefore(scroller), chips);
 }
 
 // The filters sheet: SIZE, COLOR and EXPIRY chips over the options of the
@@ -572,7 +576,7 @@ void StockScreen::rebuildChips()
     m_filterPill->setVisible(o.showsFilterPill());
     if (o.categories != m_shownCategories || m_chips->findChildren<QPushButton *>().isEmpty()) {
         m_shownCategories = o.categories;
-        fillChipRow(m_chips, o.categories, m_filters.category, QStringLiteral("category_"),
+        fillChipRow(m_chipScroll, m_chips, o.categories, m_filters.category, QStringLiteral("category_"),
                     [this](const QString &category) {
                         m_filters.category = category;
                         refilter();
@@ -650,7 +654,7 @@ void StockScreen::rebuildServices()
     }
     const QStringList options = stockrules::serviceCategoryOptions(services);
     m_serviceChipScroll->setVisible(options.size() > 1);
-    fillChipRow(m_serviceChips, options, m_serviceCategory, QStringLiteral("serviceCategory_"),
+    fillChipRow(m_serviceChipScroll, m_serviceChips, options, m_serviceCategory, QStringLiteral("serviceCategory_"),
                 [this](const QString &category) {
                     QMetaObject::invokeMethod(this, [this, category] { setServiceCategory(category); },
                                               Qt::QueuedConnection);

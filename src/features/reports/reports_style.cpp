@@ -26,8 +26,7 @@ QLabel#reportCardTick { color: %5; font-size: 18px; font-weight: bold; backgroun
 QPushButton[kind="reportChip"] { background: white; color: %10; border: 1px solid %2; border-radius: %11px;
     padding: 0px 14px; min-height: %12px; font-size: 13px; font-weight: 600; }
 QPushButton[kind="reportChip"]:checked { background: %5; color: white; border-color: %5; }
-QCheckBox#cascadeCheck { color: %10; font-size: 13px; spacing: 8px; border: 2px solid transparent; border-radius: 8px;
-    padding: 4px; }
+QCheckBox#cascadeCheck { color: %10; font-size: 13px; spacing: 8px; padding: 4px; }
 QLabel#reportsTip { background: %13; border: 1px solid %14; border-radius: 10px; color: %15; font-size: 12px;
     padding: 10px 12px; }
 QScrollArea#reportsScroll { background: transparent; border: none; }
@@ -39,7 +38,6 @@ QLabel#rangeCaption { color: %1; font-size: 11px; font-weight: bold; }
     const QString rings = QStringLiteral(R"(
 QPushButton[kind="reportChip"][keyboardFocus="true"] { border: 2px solid %1; padding: 0px 13px; min-height: %2px;
     outline: none; }
-QCheckBox#cascadeCheck[keyboardFocus="true"] { border-color: %1; outline: none; }
 )");
     return sheet.arg(css(hint), css(border))
         .arg(radiusCard)

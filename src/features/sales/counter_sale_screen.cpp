@@ -634,7 +634,9 @@ void CounterSaleScreen::relinkTabs()
     after = ui::tabAfter(after, m_locationButton);
     if (m_tabs)
         after = ui::tabAfter(after, m_tabs);
-    after = ui::tabAfter(after, m_productBar);
+    // The search row (its 📷, and Retail/Wholesale on a wide window), then
+    // the chips under it.
+    after = ui::tabAfterInLayoutOrder(after, m_productBar);
     after = ui::tabAfter(after, m_serviceSearch);
     for (QWidget *tile : m_grid->tiles())
         if (tile)
@@ -642,9 +644,10 @@ void CounterSaleScreen::relinkTabs()
     after = ui::tabAfter(after, m_clearAll);
     if (QWidget *lines = m_cartLines->parentWidget())
         after = ui::tabAfter(after, lines);
+    // "Split payment" sits under the pay buttons.
     for (QWidget *next : std::initializer_list<QWidget *>{m_countButton, m_discountButton, m_customerButton,
-                                                          m_splitButton, m_payCash, m_payPos, m_payTransfer,
-                                                          m_payCredit})
+                                                          m_payCash, m_payPos, m_payTransfer, m_payCredit,
+                                                          m_splitButton})
         after = ui::tabAfter(after, next);
 }
 
@@ -699,7 +702,8 @@ void CounterSaleScreen::showEvent(QShowEvent *event)
     m_wasWide = wide();
     rebuildHeader();
     rebuildCart();
-    m_searchField->setFocus();
+    // As the keyboard's when it opened the till or closed what was over it.
+    m_searchField->setFocus(Qt::PopupFocusReason);
 }
 
 void CounterSaleScreen::refuse(const QString &message)
@@ -993,7 +997,9 @@ void CounterSaleScreen::recorded(const Sale &sale)
             shown->setInCart(0);
     rebuildCart();
     rebuildCheckout();
-    m_searchField->setFocus();
+    // Paid from the keyboard, the keys are back in the search as the
+    // keyboard's.
+    m_searchField->setFocus(Qt::PopupFocusReason);
     // Shown once the keys are back in the search: Tab goes on to its buttons.
     if (const auto &business = m_data.businessProvider())
         ReceiptOfferBar::show(this, m_data.store(), *business, sale);

@@ -288,10 +288,7 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, AppDatabase &store, const Busi
     setAttribute(Qt::WA_StyledBackground);
     setProperty("styleScope", QStringLiteral("till"));
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        hide();
-        deleteLater();
-    });
+    connect(m_timer, &QTimer::timeout, this, &ReceiptOfferBar::leave);
     window->installEventFilter(this);
     // It stays while the keys are on one of its buttons, and goes its time
     // after they leave.
@@ -348,8 +345,7 @@ ReceiptOfferBar::ReceiptOfferBar(QWidget *window, AppDatabase &store, const Busi
     }
     QPushButton *share = addAction(QStringLiteral("Receipt"), QStringLiteral("receiptShare"), QString());
     connect(share, &QPushButton::clicked, window, [this, host, shared, db] {
-        hide();
-        deleteLater();
+        leave();
         if (!host)
             return;
         runAction(host, [shared, db](QPointer<QWidget> self) -> QCoro::Task<> {
@@ -378,6 +374,15 @@ bool ReceiptOfferBar::eventFilter(QObject *watched, QEvent *event)
             followAnchor();
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void ReceiptOfferBar::leave()
+{
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused) && m_anchor
+        && m_anchor->isVisible())
+        m_anchor->setFocus(Qt::PopupFocusReason);
+    hide();
+    deleteLater();
 }
 
 void ReceiptOfferBar::place()

@@ -75,6 +75,9 @@ private:
     void place();
     // Puts the buttons right after m_anchor in the Tab order.
     void followAnchor();
+    // Hides the bar and lets it go. The keys on one of its buttons go back
+    // to m_anchor, not on to what follows the bar in the Tab order.
+    void leave();
 
     QLabel *m_text;
     QTimer *m_timer;

@@ -1061,9 +1061,9 @@ private Q_SLOTS:
 
     // Tab follows the screen: the search, its scan button, the category
     // chips, the tiles, the cart ("Clear all", each line's − and +), the
-    // checkout's options, Split, then the pay buttons in order; once the
-    // discount sheet closes, Cash is at most four presses on (customer,
-    // split; "Selling from" heads the catalogue). At both window sizes, with the cart's lines made after
+    // checkout's options, the pay buttons in order, then Split under them;
+    // once the discount sheet closes, Cash is at most four presses on
+    // (customer; "Selling from" heads the catalogue). At both window sizes, with the cart's lines made after
     // the checkout.
     void tabFollowsTheScreen_data()
     {
@@ -1106,10 +1106,10 @@ private Q_SLOTS:
         };
         const QStringList wanted{QStringLiteral("productSearch"), QStringLiteral("scanButton"), QStringLiteral("chip_"),
                                  QStringLiteral("tile_"), QStringLiteral("clearAllButton"), QStringLiteral("line"),
-                                 QStringLiteral("discountButton"),
-                                 QStringLiteral("customerButton"), QStringLiteral("splitButton"),
+                                 QStringLiteral("discountButton"), QStringLiteral("customerButton"),
                                  QStringLiteral("payCashButton"), QStringLiteral("payPosButton"),
-                                 QStringLiteral("payTransferButton"), QStringLiteral("payCreditButton")};
+                                 QStringLiteral("payTransferButton"), QStringLiteral("payCreditButton"),
+                                 QStringLiteral("splitButton")};
         QVERIFY2(names.count(QStringLiteral("lineMinus")) == 2 && names.count(QStringLiteral("linePlus")) == 2, qPrintable(order));
         for (qsizetype i = 0; i < wanted.size(); ++i) {
             QVERIFY2(first(wanted.at(i)) >= 0, qPrintable(wanted.at(i) + QStringLiteral(" missing: ") + order));
