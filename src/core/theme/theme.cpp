@@ -350,12 +350,18 @@ void markKeyboardFocus(QWidget *widget, bool marked)
     widget->update();
 }
 
+// All of the widget, with a little room around its ring: ensureWidgetVisible
+// brings only a text field's caret into view, which leaves the rest of the
+// field under whatever lies below the view or above it.
 void scrollIntoView(QWidget *widget)
 {
+    const int room = keyRingWidth * 4;
     for (QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
         auto *scroll = qobject_cast<QScrollArea *>(up);
-        if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(widget))
-            scroll->ensureWidgetVisible(widget, keyRingWidth * 4, keyRingWidth * 4);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(widget))
+            continue;
+        const QRect on(widget->mapTo(scroll->widget(), QPoint(0, 0)), widget->size());
+        scroll->ensureVisible(on.center().x(), on.center().y(), on.width() / 2 + room, on.height() / 2 + room);
     }
 }
 

@@ -308,6 +308,9 @@ NewProductSheet::NewProductSheet(QWidget *from, const ScreenArgs &args, const QS
     contentLayout()->addWidget(cancel);
     setPrimaryButton(m_saveButton);
     setInitialFocus(m_name);
+    // Tab reads down the form as it shows: the groups made before the
+    // fold's toggle come after it, and the wholesale price beside the type.
+    ui::tabInLayoutOrder(body());
 
     setMoreOptionsOpen(false);
     updateSerialBox();

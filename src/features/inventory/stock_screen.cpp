@@ -157,6 +157,8 @@ private:
 
     void rebuild()
     {
+        // A chip chosen by the keys keeps them once the chips are made anew.
+        const ui::KeptFocus kept = ui::keptFocusIn(m_groups);
         ui::clearLayout(m_groupsLayout);
         const stockrules::Filters &f = m_screen->filters();
         const auto labelled = [](QStringList options, const QString &allLabel) {
@@ -173,6 +175,9 @@ private:
             group(QStringLiteral("EXPIRY"), {stockrules::all, stockrules::expiring, stockrules::expired},
                   {QStringLiteral("All"), QStringLiteral("⏳ Expiring Soon"), QStringLiteral("⏰ Expired")}, f.expiry,
                   [](stockrules::Filters &filters, const QString &v) { filters.expiry = v; });
+        // Made after "Done": Tab still reads down the sheet.
+        ui::tabInLayoutOrder(body());
+        ui::giveKeptFocus(kept, m_groups, nullptr);
         if (isOpen())
             refit();
     }
