@@ -9,9 +9,12 @@
 #include "core/widgets/action.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/card_list.h"
+#include "core/widgets/keyed_list_model.h"
 #include "core/widgets/segment_toggle.h"
+#include "features/customers/customers_rules.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
+#include "shared/models/customer.h"
 #include "support/demo_records.h"
 #include "support/key_ring.h"
 #include "support/screen_fixture.h"
@@ -377,6 +380,53 @@ private slots:
             qWarning("%s", qPrintable(fault));
         QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(QStringLiteral("; "))));
         QVERIFY(walk.stops.size() > 3);
+    }
+
+    // A debtor of 30 to 60 days is marked by the fill and edge of the card,
+    // an edge nobody takes for the ring; the ring itself shows over it.
+    void aDebtorsEdgeIsNoRing()
+    {
+        DemoDesk &desk = *m_desk;
+        QWidget *screen = desk.go(QStringLiteral("/credit"));
+        auto *list = screen->findChild<CardList *>(QStringLiteral("debtorList"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->model()->rowCount() > 0);
+        // The demo's debtor of 40 days.
+        QModelIndex warning;
+        for (const Customer &c : desk.s.data->customersProvider().value())
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QModelIndex index = list->model()->index(row, 0);
+                if (index.data(keyedListKeyRole).toString() == c.id &&
+                    debtorrules::grade(c) == debtorrules::Grade::warning)
+                    warning = index;
+            }
+        QVERIFY(warning.isValid());
+        const QRect card = list->visualRect(warning);
+        // The edge across, at half the card's height: its pixel nearest
+        // to the ring's colour.
+        const auto edge = [&] {
+            const QImage image = list->viewport()->grab().toImage();
+            const QColor ring = QColor::fromRgba(theme::accent);
+            QColor nearest;
+            int best = 1000;
+            for (int x = card.left(); x <= card.left() + 3; ++x) {
+                const QColor c = image.pixelColor(x, card.center().y());
+                const int distance = std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
+                                     std::abs(c.blue() - ring.blue());
+                if (distance < best) {
+                    best = distance;
+                    nearest = c;
+                }
+            }
+            return std::pair(nearest, best);
+        };
+        const auto [plain, distance] = edge();
+        QVERIFY2(distance > 60, qPrintable(plain.name()));
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(warning);
+        QTRY_VERIFY(list->property("keyboardFocus").toBool());
+        QTRY_VERIFY2(edge().second < 20, qPrintable(edge().first.name()));
+        shots::save(desk.window, QStringLiteral("sheet_keys_credit_1024x700"));
     }
 
 private:
