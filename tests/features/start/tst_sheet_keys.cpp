@@ -15,6 +15,8 @@
 #include "features/screens.h"
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
+#include "shared/models/inventory_item.h"
+#include "shared/models/menu.h"
 #include "support/demo_records.h"
 #include "support/key_ring.h"
 #include "support/screen_fixture.h"
@@ -380,6 +382,91 @@ private slots:
             qWarning("%s", qPrintable(fault));
         QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(QStringLiteral("; "))));
         QVERIFY(walk.stops.size() > 3);
+    }
+
+    // Enter in a field of a form goes on to the next stop: the product
+    // named is not saved at once without its price or stock, nor is a
+    // service asked for its name from the icon box.
+    void enterInAFieldMovesOn_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("product name") << QStringLiteral("newProductSheet") << QStringLiteral("productName")
+                                      << QStringLiteral("Kettle");
+        QTest::newRow("opening qty") << QStringLiteral("newProductSheet") << QStringLiteral("openingQty")
+                                     << QStringLiteral("4");
+        QTest::newRow("service icon") << QStringLiteral("serviceFormSheet") << QStringLiteral("serviceEmojiField")
+                                      << QString();
+        QTest::newRow("service name") << QStringLiteral("serviceFormSheet") << QStringLiteral("serviceName")
+                                      << QStringLiteral("Braids");
+    }
+    void enterInAFieldMovesOn()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        DemoDesk &desk = *m_desk;
+        QWidget *screen = desk.go(QStringLiteral("/stock"));
+        const int items = int(desk.s.data->inventoryProvider().value().size());
+        const int services = int(desk.s.data->servicesProvider().value().size());
+        if (sheet == QLatin1String("serviceFormSheet")) {
+            DemoDesk::press(screen->findChild<QAbstractButton *>(QStringLiteral("segment_Services")));
+            desk.trigger(QStringLiteral("addServiceAction"));
+        } else {
+            desk.trigger(QStringLiteral("newProductAction"));
+        }
+        BottomSheet *open = desk.openSheet(sheet);
+        QVERIFY(open);
+        auto *box = open->findChild<QLineEdit *>(field);
+        QVERIFY(box);
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(box, typed);
+        QWidget *next = box;
+        do
+            next = next->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() || !next->isEnabled());
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(sheetKeysName(QApplication::focusWidget()), sheetKeysName(next));
+        QVERIFY(next->property("keyboardFocus").toBool());
+        QTest::qWait(100);
+        QVERIFY(open->isOpen());
+        QCOMPARE(desk.s.data->inventoryProvider().value().size(), items);
+        QCOMPARE(desk.s.data->servicesProvider().value().size(), services);
+        // On a button, Enter still presses it.
+        if (auto *cancel = qobject_cast<QAbstractButton *>(
+                open->findChild<QWidget *>(sheet == QLatin1String("serviceFormSheet") ? QStringLiteral("serviceCancel")
+                                                                                      : QStringLiteral("newProductCancel")))) {
+            cancel->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(cancel, Qt::Key_Return);
+        }
+        QTRY_VERIFY(!open->isOpen() || open->isAskingToDiscard());
+    }
+
+    // The icon box of a service shows its hint ("✂️") also with the keys in it.
+    void theIconBoxKeepsItsHint()
+    {
+        DemoDesk &desk = *m_desk;
+        QWidget *screen = desk.go(QStringLiteral("/stock"));
+        DemoDesk::press(screen->findChild<QAbstractButton *>(QStringLiteral("segment_Services")));
+        desk.trigger(QStringLiteral("addServiceAction"));
+        BottomSheet *open = desk.openSheet(QStringLiteral("serviceFormSheet"));
+        QVERIFY(open);
+        auto *icon = open->findChild<QLineEdit *>(QStringLiteral("serviceEmojiField"));
+        QVERIFY(icon && icon->text().isEmpty());
+        const int flash = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0); // the caret shows all the time
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), icon);
+        const QImage hinted = icon->grab().toImage();
+        const QString hint = icon->placeholderText();
+        icon->setPlaceholderText(QString());
+        const QImage bare = icon->grab().toImage();
+        icon->setPlaceholderText(hint);
+        QApplication::setCursorFlashTime(flash);
+        QCOMPARE(hint, QStringLiteral("✂️"));
+        QVERIFY2(hinted != bare, "the box holding the keys shows no hint");
+        shots::save(desk.window, QStringLiteral("sheet_keys_service_icon_1024x700"));
     }
 
     // A debtor of 30 to 60 days is marked by the fill and edge of the card,
