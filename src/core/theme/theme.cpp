@@ -350,18 +350,24 @@ void markKeyboardFocus(QWidget *widget, bool marked)
     widget->update();
 }
 
-// All of the widget, with a little room around its ring: ensureWidgetVisible
-// brings only a text field's caret into view, which leaves the rest of the
-// field under whatever lies below the view or above it.
+// The whole of the widget, with room for its ring, not only a field's
+// caret as QScrollArea::ensureWidgetVisible() has it: a field reached at
+// a page's bottom edge would show half of itself. A widget larger than
+// the view shows its top left part.
 void scrollIntoView(QWidget *widget)
 {
-    const int room = keyRingWidth * 4;
+    const int margin = keyRingWidth * 4;
     for (QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
         auto *scroll = qobject_cast<QScrollArea *>(up);
         if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(widget))
             continue;
-        const QRect on(widget->mapTo(scroll->widget(), QPoint(0, 0)), widget->size());
-        scroll->ensureVisible(on.center().x(), on.center().y(), on.width() / 2 + room, on.height() / 2 + room);
+        const QRect inside(widget->mapTo(scroll->widget(), QPoint(0, 0)), widget->size());
+        const QSize port = scroll->viewport()->size();
+        const int xMargin = std::min(inside.width() / 2 + margin, port.width() / 2);
+        const int yMargin = std::min(inside.height() / 2 + margin, port.height() / 2);
+        const int x = inside.width() / 2 + margin > port.width() / 2 ? inside.left() + xMargin - margin : inside.center().x();
+        const int y = inside.height() / 2 + margin > port.height() / 2 ? inside.top() + yMargin - margin : inside.center().y();
+        scroll->ensureVisible(x, y, xMargin, yMargin);
     }
 }
 
