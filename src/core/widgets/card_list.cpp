@@ -472,11 +472,13 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     path.addRoundedRect(card, theme::radiusCard, theme::radiusCard);
     painter->fillPath(path, QColor::fromRgba(content.fill ? content.fill : theme::white));
     // The ring shows over a card's own coloured edge: indigo where that
-    // edge is amber ("30–60 days"), and a little wider than the edge.
+    // edge is amber ("30–60 days"), and a little wider than the edge. With
+    // the keys on one of its actions, that action alone is ringed.
+    const bool ringed = focused && keyAction.isEmpty();
     const QRgb ownEdge = content.outline ? content.outline : theme::border;
-    const QRgb outline = focused ? theme::keyRingOn(ownEdge) : ownEdge;
+    const QRgb outline = ringed ? theme::keyRingOn(ownEdge) : ownEdge;
     painter->setPen(QPen(QColor::fromRgba(outline),
-                         focused ? std::max<qreal>(theme::keyRingWidth, content.outlineWidth + 1) : content.outlineWidth));
+                         ringed ? std::max<qreal>(theme::keyRingWidth, content.outlineWidth + 1) : content.outlineWidth));
     painter->drawPath(path);
 
     if (!content.glyph.isEmpty() && content.glyphFill) {
