@@ -12,6 +12,7 @@
 #include "core/widgets/keyed_list_model.h"
 #include "core/widgets/segment_toggle.h"
 #include "features/customers/customers_rules.h"
+#include "features/customers/customers_style.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
@@ -443,6 +444,60 @@ private slots:
         QTRY_VERIFY(!open->isOpen() || open->isAskingToDiscard());
     }
 
+    // Escape from the edit form opened from a detail sheet comes back to
+    // the detail, to its Edit button with the ring; Escape again closes
+    // the detail and gives the keys back to the list's row.
+    void escapeFromEditComesBackToTheDetail_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("item") << QStringLiteral("/stock") << QStringLiteral("stockList")
+                              << QStringLiteral("itemDetailSheet") << QStringLiteral("detailEditItem");
+        QTest::newRow("customer") << QStringLiteral("/customers") << QStringLiteral("customerList")
+                                  << QStringLiteral("customerDetailSheet") << QStringLiteral("editCustomerButton");
+    }
+    void escapeFromEditComesBackToTheDetail()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, list);
+        QFETCH(QString, detail);
+        QFETCH(QString, edit);
+        DemoDesk &desk = *m_desk;
+        QWidget *screen = desk.go(path);
+        if (auto *products = screen->findChild<QAbstractButton *>(QStringLiteral("segment_Products")))
+            DemoDesk::press(products);
+        auto *rows = screen->findChild<CardList *>(list);
+        QVERIFY(rows && rows->isVisible());
+        QTRY_VERIFY(rows->model()->rowCount() > 0);
+        rows->setFocus(Qt::TabFocusReason);
+        rows->setCurrentIndex(rows->model()->index(0, 0));
+        QTest::keyClick(rows, Qt::Key_Return);
+        BottomSheet *details = desk.openSheet(detail);
+        QVERIFY(details);
+        auto *editButton = details->findChild<QAbstractButton *>(edit);
+        QVERIFY(editButton);
+        DemoDesk::press(editButton, Qt::Key_Return);
+        BottomSheet *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (BottomSheet *sheet : desk.window.findChildren<BottomSheet *>())
+                if (sheet != details && sheet->isOpen() && sheet->isVisible())
+                    form = sheet;
+            return form != nullptr;
+        }(), 5000);
+        QTRY_VERIFY(QApplication::focusWidget() && form->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!form->isOpen());
+        QVERIFY(details->isOpen() && details->isVisible());
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == edit);
+        QVERIFY(QApplication::focusWidget()->property("keyboardFocus").toBool());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!details->isOpen());
+        QTRY_COMPARE(QApplication::focusWidget(), rows);
+        QVERIFY(rows->property("keyboardFocus").toBool());
+    }
+
     // The icon box of a service shows its hint ("✂️") also with the keys in it.
     void theIconBoxKeepsItsHint()
     {
@@ -469,6 +524,46 @@ private slots:
         shots::save(desk.window, QStringLiteral("sheet_keys_service_icon_1024x700"));
     }
 
+    // With the keys on an agent transaction's ×, the × alone is ringed,
+    // not its card as well.
+    void anAgentTransactionsVoidIsRingedAlone()
+    {
+        DemoDesk &desk = *m_desk;
+        QWidget *screen = desk.go(QStringLiteral("/pos"));
+        auto *list = screen->findChild<CardList *>(QStringLiteral("deskTransactions"));
+        QVERIFY(list);
+        QTRY_VERIFY(list->model()->rowCount() > 0);
+        int row = -1;
+        for (int r = 0; r < list->model()->rowCount() && row < 0; ++r)
+            if (!list->actionRect(r, QStringLiteral("void")).isEmpty())
+                row = r;
+        QVERIFY(row >= 0);
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(list->model()->index(row, 0));
+        list->scrollTo(list->model()->index(row, 0));
+        QTRY_VERIFY(list->property("keyboardFocus").toBool());
+        for (int press = 0; press < 4 && list->keyAction() != QLatin1String("void"); ++press)
+            QTest::keyClick(list, Qt::Key_Tab);
+        QCOMPARE(list->keyAction(), QStringLiteral("void"));
+        QCoreApplication::processEvents();
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect card = list->visualRect(list->model()->index(row, 0));
+        const QRect cross = list->actionRect(row, QStringLiteral("void"));
+        const QColor ring = QColor::fromRgba(theme::accent);
+        const auto ringed = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
+                       std::abs(c.blue() - ring.blue()) < 30;
+        };
+        bool crossRinged = false;
+        for (int x = cross.left(); x <= cross.right() && !crossRinged; ++x)
+            crossRinged = ringed(x, cross.top() + 1) || ringed(x, cross.top() + 2);
+        QVERIFY2(crossRinged, "the × holding the keys shows no ring");
+        for (int x = card.left(); x <= card.left() + 3; ++x)
+            QVERIFY2(!ringed(x, card.top() + card.height() / 2), "the card is ringed too");
+        shots::save(desk.window, QStringLiteral("sheet_keys_agent_void_1024x700"));
+    }
+
     // A debtor of 30 to 60 days is marked by the fill and edge of the card,
     // an edge nobody takes for the ring; the ring itself shows over it.
     void aDebtorsEdgeIsNoRing()
@@ -489,30 +584,25 @@ private slots:
             }
         QVERIFY(warning.isValid());
         const QRect card = list->visualRect(warning);
-        // The edge across, at half the card's height: its pixel nearest
-        // to the ring's colour.
-        const auto edge = [&] {
+        // The edge across, at half the card's height: how near its pixel
+        // nearest to `colour` comes to it.
+        const auto edge = [&](QRgb colour) {
             const QImage image = list->viewport()->grab().toImage();
-            const QColor ring = QColor::fromRgba(theme::accent);
-            QColor nearest;
+            const QColor target = QColor::fromRgba(colour);
             int best = 1000;
             for (int x = card.left(); x <= card.left() + 3; ++x) {
                 const QColor c = image.pixelColor(x, card.center().y());
-                const int distance = std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
-                                     std::abs(c.blue() - ring.blue());
-                if (distance < best) {
-                    best = distance;
-                    nearest = c;
-                }
+                best = std::min(best, std::abs(c.red() - target.red()) + std::abs(c.green() - target.green()) +
+                                          std::abs(c.blue() - target.blue()));
             }
-            return std::pair(nearest, best);
+            return best;
         };
-        const auto [plain, distance] = edge();
-        QVERIFY2(distance > 60, qPrintable(plain.name()));
+        QVERIFY2(edge(theme::accent) > 60, "the card's edge is the ring's amber");
         list->setFocus(Qt::TabFocusReason);
         list->setCurrentIndex(warning);
         QTRY_VERIFY(list->property("keyboardFocus").toBool());
-        QTRY_VERIFY2(edge().second < 20, qPrintable(edge().first.name()));
+        const QRgb ring = theme::keyRingOn(customersStyle::warningCardEdge);
+        QTRY_VERIFY2(edge(ring) < 20, qPrintable(QString::number(edge(ring))));
         shots::save(desk.window, QStringLiteral("sheet_keys_credit_1024x700"));
     }
 
