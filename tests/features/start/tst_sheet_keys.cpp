@@ -103,6 +103,13 @@ bool sheetKeysReadsBefore(const SheetKeysPlace &a, const SheetKeysPlace &b)
     return false;
 }
 
+// How far apart two colours are: the sum of their channels' differences.
+int sheetKeysDistance(const QColor &a, QRgb b)
+{
+    const QColor c = QColor::fromRgba(b);
+    return std::abs(a.red() - c.red()) + std::abs(a.green() - c.green()) + std::abs(a.blue() - c.blue());
+}
+
 // Whether all of `stop` shows: inside every scrolled view that holds it,
 // inside the window, and nothing that holds it cuts it off.
 bool sheetKeysWhollyShown(QWidget *stop)
@@ -549,12 +556,7 @@ private slots:
         const QImage image = list->viewport()->grab().toImage();
         const QRect card = list->visualRect(list->model()->index(row, 0));
         const QRect cross = list->actionRect(row, QStringLiteral("void"));
-        const QColor ring = QColor::fromRgba(theme::accent);
-        const auto ringed = [&](int x, int y) {
-            const QColor c = image.pixelColor(x, y);
-            return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) +
-                       std::abs(c.blue() - ring.blue()) < 30;
-        };
+        const auto ringed = [&](int x, int y) { return sheetKeysDistance(image.pixelColor(x, y), theme::accent) < 30; };
         bool crossRinged = false;
         for (int x = cross.left(); x <= cross.right() && !crossRinged; ++x)
             crossRinged = ringed(x, cross.top() + 1) || ringed(x, cross.top() + 2);
@@ -588,13 +590,9 @@ private slots:
         // nearest to `colour` comes to it.
         const auto edge = [&](QRgb colour) {
             const QImage image = list->viewport()->grab().toImage();
-            const QColor target = QColor::fromRgba(colour);
             int best = 1000;
-            for (int x = card.left(); x <= card.left() + 3; ++x) {
-                const QColor c = image.pixelColor(x, card.center().y());
-                best = std::min(best, std::abs(c.red() - target.red()) + std::abs(c.green() - target.green()) +
-                                          std::abs(c.blue() - target.blue()));
-            }
+            for (int x = card.left(); x <= card.left() + 3; ++x)
+                best = std::min(best, sheetKeysDistance(image.pixelColor(x, card.center().y()), colour));
             return best;
         };
         QVERIFY2(edge(theme::accent) > 60, "the card's edge is the ring's amber");
