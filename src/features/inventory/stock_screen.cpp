@@ -43,6 +43,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -178,8 +179,13 @@ private:
         // Made after "Done": Tab still reads down the sheet.
         ui::tabInLayoutOrder(body());
         ui::giveKeptFocus(kept, m_groups, nullptr);
-        if (isOpen())
+        if (isOpen()) {
             refit();
+            // The chips made anew take their size once shown, on the next
+            // turn of the event loop: the sheet fits them again then, or a
+            // row of them would lie cut under "Done".
+            QTimer::singleShot(0, this, [this] { refit(); });
+        }
     }
 
     StockScreen *m_screen;

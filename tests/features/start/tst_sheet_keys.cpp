@@ -390,6 +390,22 @@ private slots:
             qWarning("%s", qPrintable(fault));
         QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(QStringLiteral("; "))));
         QVERIFY(walk.stops.size() > 3);
+        if (sheet == QLatin1String("stockFilters")) {
+            // A chip chosen by the keys keeps them, wholly shown in the
+            // sheet made to fit the chips made anew.
+            auto *expired = open->findChild<QAbstractButton *>(QStringLiteral("filter_EXPIRY_Expired"));
+            QVERIFY(expired);
+            DemoDesk::press(expired);
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != expired &&
+                        QApplication::focusWidget()->objectName() == expired->objectName());
+            QWidget *chosen = QApplication::focusWidget();
+            QVERIFY(chosen->property("keyboardFocus").toBool());
+            QTRY_VERIFY2(sheetKeysWhollyShown(chosen), "the chosen chip is cut off");
+            QTest::qWait(100);
+            QVERIFY2(sheetKeysWhollyShown(chosen), "the chosen chip is cut off");
+            shots::save(desk.window, QStringLiteral("sheet_keys_stockFilters_chosen_1024x700"));
+            DemoDesk::press(open->findChild<QAbstractButton *>(QStringLiteral("clearFilters")));
+        }
     }
 
     // Enter in a field of a form goes on to the next stop: the product
