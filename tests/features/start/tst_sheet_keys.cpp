@@ -160,6 +160,8 @@ SheetWalk walkSheet(BottomSheet *sheet)
             walk.faults << name + QStringLiteral(": not marked as reached by the keys");
         else if (!sheetKeysIsField(stop) && !keyring::shown(stop))
             walk.faults << name + QStringLiteral(": no ring");
+        if (!sheetKeysIsField(stop) && focusframe::drawnInside(stop))
+            walk.faults << name + QStringLiteral(": the style's box");
         if (!sheetKeysWhollyShown(stop))
             walk.faults << name + QStringLiteral(": not wholly in view");
         if (stop == start)
