@@ -593,7 +593,7 @@ private slots:
         auto *list = screen->findChild<CardList *>(QStringLiteral("debtorList"));
         QVERIFY(list);
         QTRY_VERIFY(list->model()->rowCount() > 0);
-        // The demo's debtor of 40 days.
+        // The demo's debtor of 30 to 60 days.
         QModelIndex warning;
         for (const Customer &c : desk.s.data->customersProvider().value())
             for (int row = 0; row < list->model()->rowCount(); ++row) {
