@@ -451,6 +451,11 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
                 focused->click();
             return;
         }
+        if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            m_enterMovesOn && field && m_body->isAncestorOf(field)) {
+            focusNextPrevChild(true);
+            return;
+        }
         if (m_primary && m_primary->isEnabled() && m_primary->isVisible())
             m_primary->click();
         return;

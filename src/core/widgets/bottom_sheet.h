@@ -74,6 +74,11 @@ public:
     void setPrimaryButton(QAbstractButton *button);
     // What has the focus when the sheet opens; else its first field or button.
     void setInitialFocus(QWidget *widget);
+    // Enter in a one-line field moves the keys on to the next stop, as Tab
+    // does, rather than clicking the primary button: a form of many fields
+    // is not saved half filled by the Enter that ends its first one. Enter
+    // on a button still clicks it.
+    void setEnterMovesOn(bool on) { m_enterMovesOn = on; }
 
     // Shows the sheet and completes with its answer; throws SheetGone when
     // the sheet is destroyed first.
@@ -157,6 +162,7 @@ private:
     QPointer<QWidget> m_lastInside;
     bool m_open = false;
     bool m_watchFields = false;
+    bool m_enterMovesOn = false;
     bool m_askingToDiscard = false;
     QStringList m_openedFields;
     // Connections to objects outside the sheet whose slots use its members;

@@ -91,9 +91,11 @@ void SegmentButton::paintEvent(QPaintEvent *)
         painter.setBrush(mix(theme::ghost, theme::white, m_level));
         painter.drawRoundedRect(box, theme::radiusSegment - 2, theme::radiusSegment - 2);
     }
-    // Reached with the keyboard: the ring every focused control shows.
+    // Reached with the keyboard: the ring every focused control shows, in
+    // its colour.
     if (property("keyboardFocus").toBool()) {
-        painter.setPen(QPen(QColor::fromRgba(theme::brand), 2));
+        painter.setPen(QPen(QColor::fromRgba(theme::keyRingOn(mix(theme::ghost, theme::white, m_level).rgba())),
+                            theme::keyRingWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), theme::radiusSegment - 2, theme::radiusSegment - 2);
     }

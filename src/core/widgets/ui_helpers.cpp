@@ -183,6 +183,21 @@ QWidget *tabStopBefore(const QWidget *widget)
     return nullptr;
 }
 
+QWidget *tabStopBeforeStopsOf(const QWidget *container)
+{
+    const QWidget *window = container->window();
+    QWidget *first = nullptr;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window && !first; w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus && container->isAncestorOf(w) && !isLeaving(w))
+            first = w;
+    if (!first)
+        return tabStopBefore(container);
+    for (QWidget *w = first->previousInFocusChain(); w && w != first; w = w->previousInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus && !container->isAncestorOf(w) && w->window() == window)
+            return w;
+    return nullptr;
+}
+
 QWidget *tabAfter(QWidget *after, QWidget *widget)
 {
     QList<QWidget *> stops;

@@ -44,6 +44,12 @@ void tabInLayoutOrder(QWidget *container);
 // last stop before `widget` in the chain, leaving out those inside it (null
 // when there is none):
 QWidget *tabStopBefore(const QWidget *widget);
+// The last stop before the first of the stops inside `container` in the
+// chain, leaving out those inside it; tabStopBefore(container) when it holds
+// none. Read before its stops are made anew (chips) to put the new ones in
+// their place with tabAfter: where the container itself sits in the chain
+// says nothing once its stops were moved.
+QWidget *tabStopBeforeStopsOf(const QWidget *container);
 // Puts the stops of `widget` (itself, then those inside it) right after
 // `after`, in that order; returns the last of them, `after` when it has none.
 QWidget *tabAfter(QWidget *after, QWidget *widget);

@@ -122,7 +122,7 @@ CreditScreen::CreditScreen(const ScreenArgs &args, QWidget *parent)
             card.outline = customersStyle::criticalBorder;
         } else if (grade == debtorrules::Grade::warning) {
             card.fill = customersStyle::warningFill;
-            card.outline = customersStyle::warningBorder;
+            card.outline = customersStyle::warningCardEdge;
         }
         card.outlineWidth = 1.5;
         card.glyph = getInitials(c.name);

@@ -8,6 +8,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
+#include "features/customers/add_edit_customer_sheet.h"
 #include "features/customers/contact_links.h"
 #include "features/customers/customers_rules.h"
 #include "features/customers/customers_widgets.h"
@@ -169,7 +170,7 @@ void CustomerDetailSheet::build()
 
     auto *editRow = new QHBoxLayout;
     auto *edit = sheetButton(QStringLiteral("✎ Edit"), AppButtonVariant::ghost, QStringLiteral("editCustomerButton"));
-    connect(edit, &QPushButton::clicked, this, [this] { close(Next::edit); });
+    connect(edit, &QPushButton::clicked, this, [this, edit] { this->edit(edit); });
     auto *removeButton = sheetButton(QStringLiteral("🗑 Remove"), AppButtonVariant::ghost,
                                      QStringLiteral("removeCustomerButton"));
     ui::setKind(removeButton, QStringLiteral("danger"));
@@ -307,6 +308,23 @@ void CustomerDetailSheet::remove()
         close(Next::removed);
         TovraToast::show(beneath ? beneath : this, QStringLiteral("Customer removed"), ToastType::Success);
     });
+}
+
+void CustomerDetailSheet::edit(AppButton *button)
+{
+    runAction(
+        this,
+        [this](QPointer<QWidget> self) -> QCoro::Task<> {
+            // As stored now: the list shown may be older.
+            Customer latest = m_customer;
+            for (const Customer &c : m_data.customersProvider().value())
+                if (c.id == m_customer.id)
+                    latest = c;
+            const std::optional<Customer> saved = co_await addEditCustomer(this, m_data.store(), m_data, latest);
+            if (self && saved && isOpen())
+                close(Next::none);
+        },
+        button);
 }
 
 bool CustomerDetailSheet::hasUnsavedChanges() const

@@ -3,7 +3,7 @@
 // One customer: the balance with the way into the invoices, what they
 // bought and paid, a text message through the service or a WhatsApp chat,
 // and the ways to edit or remove them. The sheet answers what the user
-// chose to do next (edit, view invoices) or that the customer was removed.
+// chose to do next (view invoices) or that the customer was removed.
 //
 //     const CustomerDetailSheet::Next next = co_await showCustomerDetail(this, args, customer);
 
@@ -24,7 +24,7 @@ class CustomerDetailSheet : public BottomSheet
 {
     Q_OBJECT
 public:
-    enum class Next { none, edit, viewInvoices, removed };
+    enum class Next { none, viewInvoices, removed };
 
     CustomerDetailSheet(QWidget *from, SharedData &data, ApiClient &api, const Customer &customer);
     ~CustomerDetailSheet() override;
@@ -46,6 +46,9 @@ private:
     void sendSms();
     void sendWhatsApp();
     void remove();
+    // The customer's form over this sheet: Escape from it comes back here,
+    // to "Edit"; saved, this sheet closes too.
+    void edit(AppButton *button);
     void close(Next next);
 
     SharedData &m_data;

@@ -140,14 +140,7 @@ void CustomersScreen::openDetail(const Customer &customer)
         const CustomerDetailSheet::Next next = co_await showCustomerDetail(this, m_data, m_api, customer);
         if (!self)
             co_return;
-        if (next == CustomerDetailSheet::Next::edit) {
-            Customer latest = customer;
-            for (const Customer &c : m_data.customersProvider().value()) {
-                if (c.id == customer.id)
-                    latest = c;
-            }
-            co_await addEditCustomer(this, m_data.store(), m_data, latest);
-        } else if (next == CustomerDetailSheet::Next::viewInvoices) {
+        if (next == CustomerDetailSheet::Next::viewInvoices) {
             if (Router *router = m_router ? m_router : Router::of(this))
                 router->push(QStringLiteral("/invoices"), customer.id);
         }

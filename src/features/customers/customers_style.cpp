@@ -36,7 +36,8 @@ QLabel#historyIcon { font-size: 18px; }
 QLabel#historyTitle { color: %3; font-size: 13px; font-weight: 600; }
 QLabel#historyAmount { color: %11; font-size: 14px; font-weight: 800; }
 QLabel#historyAmount[kind="payment"] { color: %12; }
-QPushButton#customerPhoneLink { color: %13; background: transparent; border: none; font-size: 14px; text-align: left; padding: 0; }
+QPushButton#customerPhoneLink { color: %13; background: transparent; border: 2px solid transparent; border-radius: 8px;
+    font-size: 14px; text-align: left; padding: 2px 6px; outline: none; }
 QLabel#customerNoteText { color: %2; font-style: italic; }
 QLabel#campaignMessage { color: %3; font-size: 14px; font-weight: 600; }
 QLabel#campaignSent { color: %12; font-size: 12px; font-weight: 700; }
@@ -72,6 +73,7 @@ QLabel#modeChip { color: %11; background: %10; border-radius: 10px; padding: 2px
     const QString rings = QStringLiteral(R"(
 QPushButton[filterChip="true"][keyboardFocus="true"] { border: 2px solid %1; padding: 5px 15px; outline: none; }
 QPushButton[filterChip="true"][chosen="true"][keyboardFocus="true"] { padding: 4px 14px; }
+QPushButton#customerPhoneLink[keyboardFocus="true"] { border-color: %1; }
 )");
     return scopedRules(QStringLiteral("customers"), sheet + rings.arg(css(accent)));
 }

@@ -253,13 +253,14 @@ void EditItemSheet::save()
 
 namespace inventory {
 
-QCoro::Task<> openEditItem(QWidget *from, ScreenArgs args, InventoryItem item)
+QCoro::Task<bool> openEditItem(QWidget *from, ScreenArgs args, InventoryItem item)
 {
     if (!from)
-        co_return;
+        co_return false;
     auto *sheet = new EditItemSheet(from, args, item);
-    co_await sheet->open();
+    const bool saved = co_await sheet->open();
     sheet->deleteLater();
+    co_return saved;
 }
 
 } // namespace inventory

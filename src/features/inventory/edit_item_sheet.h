@@ -60,5 +60,6 @@ private:
 };
 
 namespace inventory {
-QCoro::Task<void> openEditItem(QWidget *from, ScreenArgs args, InventoryItem item);
+// Whether the item was saved.
+QCoro::Task<bool> openEditItem(QWidget *from, ScreenArgs args, InventoryItem item);
 } // namespace inventory

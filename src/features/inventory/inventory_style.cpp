@@ -112,8 +112,10 @@ QTableView#stockTable { background: white; border: 1px solid %8; border-radius: 
     font-size: 13px; }
 QPushButton[kind="stockChip"], QPushButton[kind="pickerChip"], QPushButton[kind="newChip"], QPushButton[kind="suggestChip"],
 QPushButton[kind="formChip"], QPushButton#filterPill, QPushButton#productionStrip { outline: none; }
-QPushButton[kind="stockChip"][keyboardFocus="true"], QPushButton#filterPill[keyboardFocus="true"] { border: 2px solid %10; padding: 0px 13px; }
-QPushButton[kind="pickerChip"][keyboardFocus="true"], QPushButton[kind="newChip"][keyboardFocus="true"] { border: 2px solid %10; padding: 0px 11px; }
+QPushButton[kind="stockChip"][keyboardFocus="true"], QPushButton#filterPill[keyboardFocus="true"] { border: 2px solid %10; padding: 0px 13px;
+    min-height: 32px; }
+QPushButton[kind="pickerChip"][keyboardFocus="true"], QPushButton[kind="newChip"][keyboardFocus="true"] { border: 2px solid %10; padding: 0px 11px;
+    min-height: 28px; }
 QPushButton[kind="suggestChip"][keyboardFocus="true"] { border: 2px solid %10; padding: 2px 8px; }
 QPushButton[kind="formChip"][keyboardFocus="true"] { border: 2px solid %10; padding: 4px 10px; }
 QPushButton#productionStrip[keyboardFocus="true"] { border: 2px solid %10; padding: 7px 11px; }

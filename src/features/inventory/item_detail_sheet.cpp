@@ -382,10 +382,7 @@ void ItemDetailSheet::build()
         if (access.mayEdit) {
             auto *edit = new AppButton(QStringLiteral("✎ Edit Item"), AppButtonVariant::ghost, rowHost);
             edit->setObjectName(QStringLiteral("detailEditItem"));
-            connect(edit, &QPushButton::clicked, this, [this] {
-                m_next = Next::editItem;
-                finish(false);
-            });
+            connect(edit, &QPushButton::clicked, this, [this, edit] { editItem(edit); });
             row->addWidget(edit, 1);
         }
         if (access.mayRemove) {
@@ -434,6 +431,18 @@ void ItemDetailSheet::recordLoss()
             throw AppError(QStringLiteral("No stock was written off."));
         TovraToast::show(this, stockdetail::lossToast(lost, item.unit, reason, cost), ToastType::Success);
     });
+}
+
+void ItemDetailSheet::editItem(AppButton *button)
+{
+    runAction(
+        this,
+        [this](QPointer<QWidget> self) -> QCoro::Task<> {
+            const bool saved = co_await inventory::openEditItem(this, m_args, shownItem());
+            if (self && saved)
+                finish(false);
+        },
+        button);
 }
 
 void ItemDetailSheet::removeItem()
@@ -598,14 +607,11 @@ QCoro::Task<> openItemDetail(QWidget *from, const ScreenArgs &args, const Invent
     auto *sheet = new ItemDetailSheet(from, kept, opened);
     co_await sheet->open();
     const ItemDetailSheet::Next next = sheet->next();
-    const InventoryItem shown = sheet->shownItem();
     const QString unitId = sheet->returnUnitId();
     sheet->deleteLater();
     if (!guard)
         co_return;
-    if (next == ItemDetailSheet::Next::editItem) {
-        co_await openEditItem(guard, kept, shown);
-    } else if (next == ItemDetailSheet::Next::returns) {
+    if (next == ItemDetailSheet::Next::returns) {
         if (Router *router = Router::of(guard))
             router->push(QStringLiteral("/returns"), unitId);
     }

@@ -67,7 +67,7 @@ public:
     InventoryItem shownItem() const;
     const QList<DeviceUnit> &units() const { return m_units; }
 
-    enum class Next { none, editItem, returns };
+    enum class Next { none, returns };
     Next next() const { return m_next; }
     const QString &returnUnitId() const { return m_returnUnitId; }
 
@@ -77,6 +77,9 @@ public:
     // accessible names "batchTransfer", "batchEdit", "batchDelete".
     void recordLoss();
     void removeItem();
+    // The edit item form over this sheet: Escape from it comes back here,
+    // to "Edit Item"; a saved item closes this sheet too.
+    void editItem(AppButton *button);
     void editBatch(const InventoryBatch &batch);
     void deleteBatch(const InventoryBatch &batch);
     void transferBatch(const InventoryBatch &batch);

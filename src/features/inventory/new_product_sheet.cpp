@@ -301,6 +301,12 @@ NewProductSheet::NewProductSheet(QWidget *from, const ScreenArgs &args, const QS
     contentLayout()->addWidget(cancel);
     setPrimaryButton(m_saveButton);
     setInitialFocus(m_name);
+    // Enter in a field goes on to the next: the name alone is no product
+    // to save at once, without its price or stock.
+    setEnterMovesOn(true);
+    // Tab reads down the form as it shows: the groups made before the
+    // fold's toggle come after it, and the wholesale price beside the type.
+    ui::tabInLayoutOrder(body());
 
     setMoreOptionsOpen(false);
     updateSerialBox();

@@ -276,6 +276,11 @@ void NamePicker::rebuild()
         custom.insert(name);
     const QStringList shown = names();
     m_rebuilding = false;
+    // The chips made anew take the place in the Tab order of those they
+    // replace, not the end of the window's chain.
+    QWidget *before = m_newChip ? ui::tabStopBeforeStopsOf(m_chips) : nullptr;
+    // A chip chosen by the keys keeps them (hiding it would move them on).
+    const ui::KeptFocus kept = ui::keptFocusIn(m_chips);
     ui::clearLayout(m_chips->layout());
     for (const QString &name : shown) {
         auto *chip = new PickerChip(ui::literalCaption(name), m_chips);
@@ -296,6 +301,9 @@ void NamePicker::rebuild()
     m_newChip->setCursor(Qt::PointingHandCursor);
     connect(m_newChip, &QPushButton::clicked, this, &NamePicker::askAdd);
     m_chips->layout()->addWidget(m_newChip);
+    if (before)
+        ui::tabAfter(before, m_chips);
+    ui::giveKeptFocus(kept, m_chips, m_newChip);
     updateGeometry();
 }
 

@@ -258,6 +258,8 @@ void RestockSheet::buildForm()
     m_formLayout->addWidget(m_addButton);
     m_formLayout->addStretch(1);
     setPrimaryButton(m_addButton);
+    // Made after Cancel: Tab still reads down the form, "Change" first.
+    ui::tabInLayoutOrder(body());
     m_qty->setFocus();
 }
 

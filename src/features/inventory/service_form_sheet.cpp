@@ -20,9 +20,39 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+
+// The icon box: its hint ("✂️") stays in it while the keys are there too (a
+// line edit leaves a centred hint out while it has the focus, which showed
+// an empty box).
+class IconField : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!hasFocus() || !text().isEmpty() || placeholderText().isEmpty())
+            return;
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect inside = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(inside, Qt::AlignCenter, placeholderText());
+    }
+};
+
+} // namespace
 
 ServiceFormSheet::ServiceFormSheet(QWidget *from, SharedData &data, std::optional<Service> service)
     : BottomSheet(from, 0), m_data(data), m_service(std::move(service))
@@ -42,7 +72,7 @@ ServiceFormSheet::ServiceFormSheet(QWidget *from, SharedData &data, std::optiona
 
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    m_emoji = new QLineEdit(body());
+    m_emoji = new IconField(body());
     m_emoji->setObjectName(QStringLiteral("serviceEmojiField"));
     m_emoji->setPlaceholderText(QStringLiteral("✂️"));
     m_emoji->setAlignment(Qt::AlignCenter);
@@ -115,6 +145,8 @@ ServiceFormSheet::ServiceFormSheet(QWidget *from, SharedData &data, std::optiona
     column->addWidget(cancel);
     setPrimaryButton(m_save);
     setInitialFocus(m_name);
+    // Enter in the name, the icon or the price goes on to the next field.
+    setEnterMovesOn(true);
     markCategoryChips();
 }
 

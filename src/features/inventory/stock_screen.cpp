@@ -43,6 +43,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -161,6 +162,8 @@ private:
 
     void rebuild()
     {
+        // A chip chosen by the keys keeps them once the chips are made anew.
+        const ui::KeptFocus kept = ui::keptFocusIn(m_groups);
         ui::clearLayout(m_groupsLayout);
         const stockrules::Filters &f = m_screen->filters();
         const auto labelled = [](QStringList options, const QString &allLabel) {
@@ -177,8 +180,16 @@ private:
             group(QStringLiteral("EXPIRY"), {stockrules::all, stockrules::expiring, stockrules::expired},
                   {QStringLiteral("All"), QStringLiteral("⏳ Expiring Soon"), QStringLiteral("⏰ Expired")}, f.expiry,
                   [](stockrules::Filters &filters, const QString &v) { filters.expiry = v; });
-        if (isOpen())
+        // Made after "Done": Tab still reads down the sheet.
+        ui::tabInLayoutOrder(body());
+        ui::giveKeptFocus(kept, m_groups, nullptr);
+        if (isOpen()) {
             refit();
+            // The chips made anew take their size once shown, on the next
+            // turn of the event loop: the sheet fits them again then, or a
+            // row of them would lie cut under "Done".
+            QTimer::singleShot(0, this, [this] { refit(); });
+        }
     }
 
     StockScreen *m_screen;

@@ -917,6 +917,45 @@ private slots:
     // ring, and Enter triggers the one it is on; Tab past the last leaves
     // the list. Delete triggers the card's void. The card itself shows the
     // ring only after the keyboard, not after a click.
+    // A segment reached by the keys rings in the colour every other control
+    // rings in, the selected one and the others alike (the serial tracking,
+    // Retail/Wholesale, the payment ways and the period tabs are such).
+    void segmentRingsInTheRingsColour_data()
+    {
+        QTest::addColumn<QString>("segment");
+        QTest::newRow("selected") << QStringLiteral("Retail");
+        QTest::newRow("not selected") << QStringLiteral("Wholesale");
+    }
+    void segmentRingsInTheRingsColour()
+    {
+        QFETCH(QString, segment);
+        SegmentToggle toggle({QStringLiteral("Retail"), QStringLiteral("Wholesale")}, QStringLiteral("Retail"));
+        toggle.resize(300, theme::segmentHeight);
+        toggle.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&toggle));
+        SegmentButton *button = toggle.segment(segment);
+        QTRY_COMPARE(button->level(), segment == QLatin1String("Retail") ? 1.0 : 0.0);
+        const QImage plain = button->grab().toImage();
+        button->setProperty("keyboardFocus", true);
+        const QImage ringed = button->grab().toImage();
+        int ring = 0;
+        int other = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                if (plain.pixel(x, y) == ringed.pixel(x, y))
+                    continue;
+                // The ring's own colour where it is drawn whole (not its
+                // softened edge).
+                const QColor drawn = ringed.pixelColor(x, y);
+                if (near(drawn, QColor::fromRgba(theme::accent)))
+                    ++ring;
+                else if (near(drawn, QColor::fromRgba(theme::brand)))
+                    ++other;
+            }
+        QVERIFY2(ring > button->width() + button->height(), qPrintable(QString::number(ring)));
+        QCOMPARE(other, 0);
+    }
+
     void cardListActionsByKeyboard_data()
     {
         QTest::addColumn<QList<int>>("keys");

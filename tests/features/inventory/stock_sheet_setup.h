@@ -96,6 +96,12 @@ inline QCoro::Task<> finishing(QCoro::Task<> task, bool *done)
     *done = true;
 }
 
+inline QCoro::Task<> finishing(QCoro::Task<bool> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
 inline QCoro::Task<> finishing(QCoro::Task<> task, std::shared_ptr<bool> done)
 {
     co_await std::move(task);
