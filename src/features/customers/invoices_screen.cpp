@@ -136,7 +136,13 @@ void RecordPaymentSheet::keyPressEvent(QKeyEvent *event)
 void RecordPaymentSheet::submit()
 {
     runAction(this, [this](QPointer<QWidget> self) -> QCoro::Task<> {
-        const double amount = customerpay::parseAmount(m_amountField->text());
+        double amount = 0;
+        try {
+            amount = customerpay::parseAmount(m_amountField->text());
+        } catch (...) {
+            keysToAmount();
+            throw;
+        }
         m_save->setText(QStringLiteral("Saving…"));
         // Online, the payment is held against what the service still has
         // owing on the invoice: another computer may have taken one since
@@ -162,6 +168,8 @@ void RecordPaymentSheet::submit()
             done = customerpay::record(m_data, m_customer, m_invoice, amount, m_mode->selected(), m_paymentId);
         } catch (...) {
             m_save->setText(QStringLiteral("Record Payment"));
+            if (self)
+                keysToAmount();
             throw;
         }
         m_save->setText(QStringLiteral("Record Payment"));
@@ -172,6 +180,15 @@ void RecordPaymentSheet::submit()
         finish(true);
         co_return;
     }, m_save);
+}
+
+// A refused amount: the busy button handed the keys on to the sheet
+// itself, where Escape went nowhere. The amount to mend takes them, ringed
+// when the keyboard sent it.
+void RecordPaymentSheet::keysToAmount()
+{
+    if (isOpen())
+        m_amountField->setFocus(Qt::TabFocusReason);
 }
 
 QCoro::Task<bool> recordCustomerPayment(QWidget *from, SharedData &data, Customer customer, Invoice invoice)

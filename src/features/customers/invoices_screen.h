@@ -54,6 +54,7 @@ protected:
 
 private:
     void submit();
+    void keysToAmount();
 
     SharedData &m_data;
     Customer m_customer;

@@ -636,6 +636,8 @@ private slots:
         ToastHost::setDisplayTime(std::chrono::milliseconds(300));
         InvoiceListScreen screen(s.args());
         showAt(screen);
+        QApplication::setActiveWindow(&screen);
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
         QTRY_COMPARE(screen.shown().size(), 1);
         tapAction(screen.findChild<CardList *>("invoiceList"), 0, "pay");
         auto *field = shown<QLineEdit>(&screen, "paymentAmount");
@@ -677,9 +679,15 @@ private slots:
                          status == Invoice::statusPaid);
             QVERIFY(!screen.findChild<RecordPaymentSheet *>() || !screen.findChild<RecordPaymentSheet *>()->isOpen());
         } else {
-            // Refused: the sheet stays open with what was typed.
-            QVERIFY(screen.findChild<RecordPaymentSheet *>()->isOpen());
-            screen.findChild<RecordPaymentSheet *>()->finish(false);
+            // Refused: the sheet stays open with what was typed, the keys
+            // back on the amount (the button clicked went busy and handed
+            // them on; a click shows no ring), so Escape reaches the sheet.
+            auto *sheet = screen.findChild<RecordPaymentSheet *>();
+            QVERIFY(sheet->isOpen());
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            QVERIFY(!field->property("keyboardFocus").toBool());
+            QCOMPARE(discardask::afterEscape(sheet), discardask::asked);
+            QVERIFY(discardask::discard(sheet));
         }
         QTRY_VERIFY(!actionRunning(&screen));
         if (owedAfter == 0) {
