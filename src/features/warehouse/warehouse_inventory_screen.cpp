@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
 #include "core/storage/app_database.h"
+#include "core/storage/sync_state.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -193,12 +194,18 @@ WarehouseInventoryScreen::WarehouseInventoryScreen(SharedData &data, const Locat
     // The movements and the log come from the stock events and the
     // waybills, which a pull brings without always moving a batch (a
     // dispatch made here, another computer's receipt): read again then.
-    connect(&data, &SharedData::refreshed, this, [this] {
-        static const QStringList shown{QStringLiteral("inventory_batch_events"), QStringLiteral("waybills")};
+    // So does a run of the outbox: a dispatch or receipt the service
+    // refused is undone here there (its stock back, its waybill
+    // cancelled), with no pull after it.
+    const auto readAgainIfWritten = [this] {
+        static const QStringList shown{QStringLiteral("inventory_batch_events"), QStringLiteral("waybills"),
+                                       QStringLiteral("inventory_batches")};
         const QStringList written = m_data.store().tablesChangedSince(m_loadedAt);
         if (std::any_of(shown.cbegin(), shown.cend(), [&written](const QString &t) { return written.contains(t); }))
             load();
-    });
+    };
+    connect(&data, &SharedData::refreshed, this, readAgainIfWritten);
+    connect(&data.store().syncState()->runner, &Notifier::finished, this, readAgainIfWritten);
     connect(&data.allLocationsProvider(), &SharedValue::changed, m_logList, &CardList::refreshCards);
     (void)data.allLocationsProvider().value();
     load();

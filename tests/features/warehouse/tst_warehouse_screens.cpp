@@ -3,6 +3,7 @@
 #include "core/providers/shared_data.h"
 #include "core/reports/pdf_read.h"
 #include "core/storage/app_database.h"
+#include "core/storage/background.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -444,6 +445,35 @@ private slots:
         QVERIFY(s.f.db->getWaybills(s.f.bizId).isEmpty());
         shoot(s.window, QStringLiteral("warehouse_dispatch_refused"));
         sheet->finish(false);
+    }
+
+    // Sent while the service was down, a dispatch of 6 is refused when it
+    // comes back (another computer sent 8 of the 10 meanwhile) and undone
+    // here with no pull after it: the page reads again at once, its stock
+    // value back where it was.
+    void aDispatchUndoneAfterARefusalIsReadAgain()
+    {
+        WarehouseSetup s;
+        QVERIFY(s.f.waitForBackground());
+        WarehouseInventoryScreen *page = s.openWarehouse();
+        QTRY_VERIFY(page->loaded());
+        const QString before = statValue(page, "whStockValue");
+        const QString dispatchPath = QStringLiteral("/api/inventory/waybills/dispatch/");
+        s.f.fake.scriptReply(dispatchPath, {503}, -1, "POST");
+        s.f.db->dispatchWaybillFromWarehouse(s.f.bizId, kWh, {{kRice, QStringLiteral("Rice 50kg"), QStringLiteral("Bag"), 6}},
+                                             QString(), std::nullopt, std::nullopt, kShop);
+        s.data->refreshChanged();
+        QTRY_COMPARE(s.heldAt(kWh), 4);
+        QTRY_VERIFY(statValue(page, "whStockValue") != before);
+        QVERIFY(s.f.waitForBackground());
+        waitTask(s.f.api->perform(apicall::deductInventoryFefo(kRice, 8, QStringLiteral("transferred"),
+                                                               QStringLiteral("Warehouse dispatch"), kWh)));
+        s.f.fake.clearScripts();
+        const background::OutboxRun run = waitTask(background::drainPendingCalls(*s.f.db));
+        QCOMPARE(run.refused.size(), 1);
+        QCOMPARE(s.heldAt(kWh), 10);
+        QTRY_COMPARE(statValue(page, "whStockValue"), before);
+        QTRY_VERIFY(!page->logShown().isEmpty() && page->logShown().first().isCancelled());
     }
 
     // A shipment sent here from another warehouse is confirmed in the log;
