@@ -25,7 +25,7 @@ const QStringList kTablesInOrder{
     "production_batches", "restaurant_day_lines", "combos",    "dish_recipes",       "services",
     "sales",           "pos_transactions", "pos_day_sessions", "pos_options",        "pos_settings",
     "debtors",         "suppliers",       "income",            "expenses",           "notifications",
-    "expense_heads"};
+    "expense_heads",   "service_intents"};
 
 const QStringList kIndexes{
     "idx_audit_log_biz",          "idx_batches_item",

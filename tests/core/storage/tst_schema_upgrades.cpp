@@ -214,6 +214,7 @@ const std::map<int, StepChanges> &stepChanges()
         {69, {{{"pos_settings", {"float_counted_at"}}}, {}, {}}},
         {70, {{}, {}, {}}}, // settles the batches an earlier build marked after a deduction
         {71, {{{"inventory_batches", {"received_qty"}}}, {}, {}}},
+        {72, {{}, {"service_intents"}, {}}},
     };
     return steps;
 }
