@@ -399,7 +399,7 @@ private Q_SLOTS:
         QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), schema::kVersion);
 
         const QStringList tables = tableNames(newDb);
-        QCOMPARE(tables.size(), 41);
+        QCOMPARE(tables.size(), 42);
         QCOMPARE(tableNames(db), tables);
         for (const QString &table : tables) {
             QStringList want = columnDefinitions(newDb, table);

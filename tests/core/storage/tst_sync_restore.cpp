@@ -450,7 +450,7 @@ private Q_SLOTS:
         tables.removeAll(QStringLiteral("pending_calls"));
         tables.removeAll(QStringLiteral("pending_form_keys"));
         tables.removeAll(QStringLiteral("student_fee_links"));
-        QCOMPARE(tables.size(), 41);
+        QCOMPARE(tables.size(), 42);
         for (const QString &table : allTables(f))
             insertOldRow(f, table);
         for (const QString &table : allTables(f))
