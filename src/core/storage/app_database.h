@@ -620,7 +620,9 @@ public:
     // not hold the batch yet (transferBatch then queues it). A refusal
     // throws AppError naming the item, the quantity, both places and what
     // the source holds at the service now. `requestKey` as for
-    // closeTabAtService. Writes nothing here.
+    // closeTabAtService. Writes only the move's intent here (see
+    // keepSaleIntent), which transferBatch removes; intents a program left
+    // are settled first.
     QCoro::Task<bool> transferBatchAtService(QString batchId, QString toLocationId, int qty, QString note,
                                              QString requestKey);
     // Undoes here what a call the service refused for good had done (its
@@ -1056,10 +1058,11 @@ public:
     // --- one-time acts asked of the service first (app_database_intents.cpp) ---
 
     // A one-time act asked of the service before it is stored here (a
-    // phone's sale, a proforma's conversion, a run's output) keeps its
-    // intent in a committed row first: what it records here and the keys
-    // it is asked with. What stores the act (recordSale,
-    // markProformaConverted, completeProductionBatch) removes the intent in
+    // phone's sale, a proforma's conversion, a run's output or delete, a
+    // batch's move) keeps its intent in a committed row first: what it
+    // records here and the keys it is asked with. What stores the act
+    // (recordSale, markProformaConverted, completeProductionBatch,
+    // deletePendingProductionBatch, transferBatch) removes the intent in
     // its own transaction; an act given up removes it by dropIntent. Until
     // then the caller holds it, and settleIntents leaves it alone.
     // Keeps the intent of a sale whose phones from stock are asked first:
@@ -1537,8 +1540,9 @@ private:
     // Keeps one intent (see keepSaleIntent) and holds it for its caller;
     // its id.
     QString keepIntent(const QString &kind, const QString &targetId, const QString &bizId, const QJsonObject &record);
-    // Settles one intent of a run's output (app_database_production.cpp):
-    // false when the service was not reached.
+    // Settles one intent of a run, its output or its delete
+    // (app_database_production.cpp): false when the service was not
+    // reached.
     QCoro::Task<bool> settleRunOutputIntent(QJsonObject intent);
     friend class Transaction;
     friend class StoreSql;

@@ -2,6 +2,10 @@
 // intents, kept in a committed row before the ask, and the settling of those
 // a program left behind when it ended before the answer was stored.
 
+#include "core/api/api_call.h"
+#include "core/api/api_client.h"
+#include "core/api/api_error.h"
+#include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/sale_recording.h"
 #include "core/storage/store_sql.h"
@@ -25,6 +29,8 @@ namespace {
 const QString kSaleIntent = QStringLiteral("sale");
 const QString kConversionIntent = QStringLiteral("proforma_conversion");
 const QString kRunOutputIntent = QStringLiteral("run_output");
+const QString kRunDeleteIntent = QStringLiteral("run_delete");
+const QString kTransferIntent = QStringLiteral("transfer");
 
 QJsonObject recordingToJson(const SaleRecording &recording)
 {
@@ -216,6 +222,42 @@ QCoro::Task<Settled> settleConversion(AppDatabase &db, std::shared_ptr<SyncState
                   .arg(proformaRef, recording.sale.ref, reason)};
 }
 
+// A batch's move to another place (AppDatabase::transferBatchAtService).
+QCoro::Task<Settled> settleTransfer(AppDatabase &db, std::shared_ptr<SyncState> state, QJsonObject intent)
+{
+    const QString id = intent.value(QLatin1String("id")).toString();
+    const QString batchId = intent.value(QLatin1String("target_id")).toString();
+    const QJsonObject record = recordOf(intent);
+    const QString to = record.value(QLatin1String("to_location_id")).toString();
+    const int qty = record.value(QLatin1String("qty")).toInt();
+    const QString note = record.value(QLatin1String("note")).toString();
+    const QString key = record.value(QLatin1String("key")).toString();
+    const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(to, qty, note));
+    bool moved = false;
+    try {
+        co_await db.api().perform(call, key);
+        moved = true;
+    } catch (const ApiError &error) {
+        if (!error.refusedAsItStands())
+            co_return Settled{false, {}};
+        qInfo() << "a move left asked was refused by the service:" << describeSyncError(error);
+    } catch (const std::exception &error) {
+        qInfo() << "a move left asked is unanswered:" << error.what();
+        co_return Settled{false, {}};
+    }
+    if (state->storeGone())
+        co_return Settled{false, {}};
+    if (!stillOpen(db, id))
+        co_return Settled{};
+    // Refused (the stock went meanwhile): nothing moved anywhere.
+    Transaction tx(db);
+    if (moved)
+        db.transferBatch(batchId, to, qty, note, true, key);
+    db.dropIntent(batchId);
+    tx.commit();
+    co_return Settled{};
+}
+
 } // namespace
 
 QString AppDatabase::keepIntent(const QString &kind, const QString &targetId, const QString &bizId,
@@ -306,7 +348,9 @@ QCoro::Task<void> AppDatabase::settleIntents()
                 settled = co_await settleSale(*this, state, intent);
             else if (kind == kConversionIntent)
                 settled = co_await settleConversion(*this, state, intent);
-            else if (kind == kRunOutputIntent)
+            else if (kind == kTransferIntent)
+                settled = co_await settleTransfer(*this, state, intent);
+            else if (kind == kRunOutputIntent || kind == kRunDeleteIntent)
                 settled.reached = co_await settleRunOutputIntent(intent);
             else
                 dropIntent(intent.value(QLatin1String("target_id")).toString());

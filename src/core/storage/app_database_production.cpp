@@ -104,8 +104,9 @@ std::pair<double, double> outputCosts(const ProductionBatch &run, const AppDatab
     return {otherCost, unitCost};
 }
 
-// The kind of a run output's intent (keepIntent).
+// The kinds of a run's intents (keepIntent): its output, its delete.
 const QString kRunOutputKind = QStringLiteral("run_output");
+const QString kRunDeleteKind = QStringLiteral("run_delete");
 
 QJsonValue optionalNumber(const std::optional<double> &value)
 {
@@ -229,6 +230,22 @@ static void returnMaterials(AppDatabase &db, const ProductionBatch &run)
     const DateTime now = nowLocal();
     for (const ProductionMaterialLine &line : run.materials)
         db.addBatch(arrivingBatch(line.itemId, std::nullopt, int(wholePiecesFor(line.qty)), line.costPrice, now, now));
+}
+
+// The delete of a run the service carried out for this computer, stored:
+// `row` is the run as it was asked. A pull may have removed the run before
+// the delete was stored here: its materials come back all the same.
+static void storeRunDeletedAtService(AppDatabase &db, const QJsonObject &row)
+{
+    const QString runId = row.value(QStringLiteral("id")).toString();
+    Transaction tx(db);
+    if (StoreSql(db).selectOne(kRunById, {runId})) {
+        db.deletePendingProductionBatch(runId, AppDatabase::RunAsked::Taken);
+    } else {
+        returnMaterials(db, ProductionBatch::fromJson(withJsonList(row, QStringLiteral("materials"))));
+        db.dropIntent(runId);
+    }
+    tx.commit();
 }
 
 ProductionBatch AppDatabase::produceBatch(const InventoryItem &finishedItem, const std::optional<QString> &locationId,
@@ -415,6 +432,25 @@ QCoro::Task<bool> AppDatabase::settleRunOutputIntent(QJsonObject intent)
     const QString runId = intent.value(QLatin1String("target_id")).toString();
     const QJsonObject record =
         QJsonDocument::fromJson(intent.value(QLatin1String("record")).toString().toUtf8()).object();
+    const std::shared_ptr<SyncState> state = m_sync;
+    if (intent.value(QLatin1String("kind")).toString() == kRunDeleteKind) {
+        const QString requestKey = record.value(QLatin1String("key")).toString();
+        const RunAnswer answer = co_await askAboutRun(*this, apicall::deleteProductionBatch(runId), requestKey);
+        if (state->storeGone() || answer == RunAnswer::NotReached)
+            co_return false;
+        if (answer == RunAnswer::Taken) {
+            storeRunDeletedAtService(*this, record.value(QLatin1String("run")).toObject());
+        } else if (answer == RunAnswer::Gone) {
+            removeRunDeletedElsewhere(*this, runId);
+        } else {
+            // Its output recorded on another computer, or refused: the run
+            // stays.
+            Transaction tx(*this);
+            dropIntent(runId);
+            tx.commit();
+        }
+        co_return true;
+    }
     const ProductionOutput output = outputFromJson(record.value(QLatin1String("output")).toObject());
     const QString requestKey = record.value(QLatin1String("key")).toString();
     const auto row = selectOne(kRunById, {runId});
@@ -427,7 +463,6 @@ QCoro::Task<bool> AppDatabase::settleRunOutputIntent(QJsonObject intent)
     const ProductionBatch run = ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials")));
     const double otherCost = outputCosts(run, output).first;
     ApiCall call = apicall::completeProductionBatch(runId, productionCompletionPayload(output.qtyProduced, otherCost));
-    const std::shared_ptr<SyncState> state = m_sync;
     const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
     if (state->storeGone() || answer == RunAnswer::NotReached)
         co_return false;
@@ -546,6 +581,8 @@ void AppDatabase::deletePendingProductionBatch(const QString &runId, RunAsked as
         throw AppError(QStringLiteral("This run has already been completed — void it instead."));
     returnMaterials(*this, run);
     exec(QStringLiteral("DELETE FROM production_batches WHERE id = ?"), {runId});
+    // A delete asked of the service first is stored now.
+    dropIntent(runId);
     if (asked != RunAsked::Taken)
         tellRunDeleted(*this, run, requestKey);
     tx.commit();
@@ -553,6 +590,9 @@ void AppDatabase::deletePendingProductionBatch(const QString &runId, RunAsked as
 
 QCoro::Task<void> AppDatabase::deleteProductionRun(QString runId)
 {
+    // A delete or an output of this run left asked by a program that ended
+    // first is stored before the run is looked at.
+    co_await settleIntents();
     const auto row = selectOne(kRunById, {runId});
     if (!row)
         co_return;
@@ -564,20 +604,15 @@ QCoro::Task<void> AppDatabase::deleteProductionRun(QString runId)
         throw AppError(QStringLiteral("This run has already been completed — void it instead."));
     ApiCall call = apicall::deleteProductionBatch(runId);
     const QString requestKey = generateId();
+    // Kept before the ask, with the run as it is: a program that ends
+    // before the delete is stored here has it stored at its next start.
+    keepIntent(kRunDeleteKind, runId, row->value(QStringLiteral("biz_id")).toString(),
+               QJsonObject{{QStringLiteral("run"), *row}, {QStringLiteral("key"), requestKey}});
     const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
     switch (answer) {
-    case RunAnswer::Taken: {
-        // A pull may have removed the run the service deleted for this
-        // computer before the delete was stored here: its materials come
-        // back all the same.
-        Transaction tx(*this);
-        if (selectOne(kRunById, {runId}))
-            deletePendingProductionBatch(runId, RunAsked::Taken);
-        else
-            returnMaterials(*this, ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials"))));
-        tx.commit();
+    case RunAnswer::Taken:
+        storeRunDeletedAtService(*this, *row);
         co_return;
-    }
     case RunAnswer::NotReached:
         deletePendingProductionBatch(runId, RunAsked::NotReached, requestKey);
         co_return;
@@ -586,9 +621,11 @@ QCoro::Task<void> AppDatabase::deleteProductionRun(QString runId)
         removeRunDeletedElsewhere(*this, runId);
         co_return;
     case RunAnswer::Holds:
-        throw AppError(kDeleteOfCompletedRun);
     case RunAnswer::Refused:
         break;
     }
-    throw AppError(kDeleteRefused);
+    Transaction tx(*this);
+    dropIntent(runId);
+    tx.commit();
+    throw AppError(answer == RunAnswer::Holds ? kDeleteOfCompletedRun : kDeleteRefused);
 }

@@ -470,6 +470,8 @@ bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
                                 bool movedAtService, const QString &requestKey)
 {
     Transaction tx(*this);
+    // A move asked of the service first is stored now.
+    dropIntent(batchId);
     const auto row = selectOne(QStringLiteral("SELECT * FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
     if (!row)
         return false;
@@ -507,6 +509,9 @@ bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
 QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString toLocationId, int qty, QString note,
                                                       QString requestKey)
 {
+    // A move of this batch left asked by a program that ended first is
+    // stored before the batch is looked at.
+    co_await settleIntents();
     const auto row = selectOne(QStringLiteral("SELECT b.item_id, b.location_id, b.synced, i.name "
                                               "FROM inventory_batches b LEFT JOIN inventory i ON i.id = b.item_id "
                                               "WHERE b.id = ? LIMIT 1"),
@@ -524,6 +529,13 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
     if (waiting)
         co_return false;
     const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note));
+    // Kept before the ask: a program that ends before the move is stored
+    // here has it stored at its next start (settleIntents).
+    keepIntent(QStringLiteral("transfer"), batchId, bizIdForItem(itemId).value_or(QString()),
+               QJsonObject{{QStringLiteral("to_location_id"), toLocationId},
+                           {QStringLiteral("qty"), qty},
+                           {QStringLiteral("note"), note},
+                           {QStringLiteral("key"), requestKey}});
     QString reason;
     try {
         co_await api().perform(call, requestKey);
@@ -569,6 +581,11 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
         ? QStringLiteral("that batch holds only %1 at %2 now, probably sold on another computer")
               .arg(QString::number(std::max<qint64>(*held, 0)), from)
         : background::serviceReasonInWords(reason);
+    {
+        Transaction tx(*this);
+        dropIntent(batchId);
+        tx.commit();
+    }
     throw AppError(what + why + QStringLiteral(". Nothing was moved; sync, then try again."));
 }
 

@@ -237,18 +237,43 @@ AskedAct proformaConversion(StoreFixture &f)
     return act;
 }
 
-// A run of 4 cakes from 3 bags of rice, its output recorded.
+// A run of cakes from 3 bags of rice (17 left), waiting for its output.
+QString cakeRun(StoreFixture &f, const QString &cake)
+{
+    f.db->upsertInventoryItem(item(f.bizId, cake, QStringLiteral("Rice Cake"), 0));
+    return f.db
+        ->produceBatch(*f.db->getInventoryItemById(cake), kShop, {{*f.db->getInventoryItemById(kRice), 3.0}},
+                       QStringLiteral("Morning"), QStringLiteral("staff-1"), 0, QStringLiteral("Bola"))
+        .id;
+}
+
+// That run deleted: its rice comes back.
+AskedAct runDelete(StoreFixture &f)
+{
+    const QString runId = cakeRun(f, QStringLiteral("item-cake"));
+    AskedAct act;
+    act.path = QStringLiteral("/api/production/batches/") + runId + u'/';
+    act.method = "DELETE";
+    act.perform = [runId](AppDatabase &db) -> QCoro::Task<void> { co_await db.deleteProductionRun(runId); };
+    act.recorded = [](AppDatabase &db) {
+        AppDatabaseTestAccess sql(db);
+        QStringList facts = countsOf(db, {"service_intents", "production_batches"});
+        facts << QStringLiteral("%1 rice").arg(
+            sql.scalar(QStringLiteral("SELECT SUM(qty) FROM inventory_batches WHERE item_id = ?"), {kRice}).toInt());
+        return facts;
+    };
+    return act;
+}
+
+// That run's output of 4 cakes recorded.
 AskedAct runOutput(StoreFixture &f)
 {
     const QString cake = QStringLiteral("item-cake");
-    f.db->upsertInventoryItem(item(f.bizId, cake, QStringLiteral("Rice Cake"), 0));
-    const ProductionBatch run =
-        f.db->produceBatch(*f.db->getInventoryItemById(cake), kShop, {{*f.db->getInventoryItemById(kRice), 3.0}},
-                           QStringLiteral("Morning"), QStringLiteral("staff-1"), 0, QStringLiteral("Bola"));
+    const QString runId = cakeRun(f, cake);
     AskedAct act;
-    act.path = QStringLiteral("/api/production/batches/") + run.id + QStringLiteral("/complete/");
+    act.path = QStringLiteral("/api/production/batches/") + runId + QStringLiteral("/complete/");
     act.method = "POST";
-    act.perform = [runId = run.id](AppDatabase &db) -> QCoro::Task<void> {
+    act.perform = [runId](AppDatabase &db) -> QCoro::Task<void> {
         AppDatabase::ProductionOutput output;
         output.qtyProduced = 4;
         output.locationId = kShop;
@@ -264,6 +289,35 @@ AskedAct runOutput(StoreFixture &f)
                      .arg(sql.scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM inventory_batches WHERE item_id = ?"),
                                      {cake})
                               .toInt());
+        return facts;
+    };
+    return act;
+}
+
+// 4 bags of rice moved from the shop to the main branch, as the transfer
+// sheet moves them.
+AskedAct transfer(StoreFixture &)
+{
+    AskedAct act;
+    act.path = QStringLiteral("/api/inventory/batches/b-rice-shop/transfer/");
+    act.method = "POST";
+    act.perform = [](AppDatabase &db) -> QCoro::Task<void> {
+        const QString batchId = QStringLiteral("b-rice-shop");
+        const QString note = QStringLiteral("For the weekend");
+        const QString key = generateId();
+        const bool moved = co_await db.transferBatchAtService(batchId, kMain, 4, note, key);
+        db.transferBatch(batchId, kMain, 4, note, moved, key);
+    };
+    act.recorded = [](AppDatabase &db) {
+        AppDatabaseTestAccess sql(db);
+        QStringList facts = countsOf(db, {"service_intents"});
+        for (const QString &place : {kShop, kMain})
+            facts << QStringLiteral("%1 rice at %2")
+                         .arg(sql.scalar(QStringLiteral("SELECT SUM(qty) FROM inventory_batches WHERE item_id = ? "
+                                                        "AND location_id = ?"),
+                                         {kRice, place})
+                                  .toInt())
+                         .arg(place);
         return facts;
     };
     return act;
@@ -584,6 +638,11 @@ private Q_SLOTS:
         QTest::newRow("a run's output recorded")
             << 2 << QStringList{"0 service_intents", "4 made, 4 cakes in stock"}
             << QStringLiteral("This run has already been completed.");
+        QTest::newRow("a run deleted") << 3 << QStringList{"0 service_intents", "0 production_batches", "20 rice"}
+                                       << QString();
+        // Moved again, it is a move of its own: not asked again here.
+        QTest::newRow("a batch moved")
+            << 4 << QStringList{"0 service_intents", "6 rice at loc-shop", "14 rice at loc-main"} << QString();
     }
     void anActTakenAsItsProgramEndsIsRecordedOnceAtTheNextStart()
     {
@@ -592,17 +651,34 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         StoreFixture f;
         seed(f);
-        AskedAct act = kind == 0 ? phoneSale(f) : kind == 1 ? proformaConversion(f) : runOutput(f);
+        const std::function<AskedAct(StoreFixture &)> acts[] = {phoneSale, proformaConversion, runOutput, runDelete,
+                                                                transfer};
+        AskedAct act = acts[kind](f);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
 
         // The service carries it out; the program ends before its answer.
+        QTemporaryDir disk;
+        std::unique_ptr<AppDatabase> reopened;
         f.fake.holdAnswers(act.path, act.method);
         QCoro::Task<void> asked = act.perform(*f.db);
+        // The program that ended: its answer goes nowhere that matters
+        // here, at the end, however the test ends.
+        struct Ends
+        {
+            StoreFixture &f;
+            QCoro::Task<void> &asked;
+            ~Ends()
+            {
+                f.fake.releaseAnswers();
+                if (!QTest::qWaitFor([this] { return asked.isReady(); }, 10000))
+                    qWarning("the act of the program that ended did not finish");
+                f.waitForBackground();
+            }
+        } ends{f, asked};
         QTRY_COMPARE(f.fake.heldAnswers(), 1);
         f.fake.stopHolding();
-        QTemporaryDir disk;
-        std::unique_ptr<AppDatabase> reopened = reopenedAfterAKill(f, disk);
+        reopened = reopenedAfterAKill(f, disk);
         QVERIFY(act.recorded(*reopened) != recordedOnce);
 
         // The next start.
@@ -610,20 +686,19 @@ private Q_SLOTS:
         QCOMPARE(act.recorded(*reopened), recordedOnce);
         QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
 
-        const QString again = refusalOf(act.perform(*reopened));
-        QVERIFY2(!again.contains(QStringLiteral("another computer")), qPrintable(again));
-        if (kind == 0)
-            refusal = refusal.arg(AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT ref FROM sales")).toString());
-        QCOMPARE(again, refusal);
+        if (kind != 4) {
+            const QString again = refusalOf(act.perform(*reopened));
+            QVERIFY2(!again.contains(QStringLiteral("another computer")), qPrintable(again));
+            if (kind == 0)
+                refusal = refusal.arg(
+                    AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT ref FROM sales")).toString());
+            QCOMPARE(again, refusal);
+        }
         QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*reopened));
         for (int pull = 0; pull < 3; ++pull)
             waitTask(reopened->pullRecentChanges(f.bizId));
         QCOMPARE(act.recorded(*reopened), recordedOnce);
-
-        // The program that ended: its answer goes nowhere that matters here.
-        f.fake.releaseAnswers();
-        QTRY_VERIFY(asked.isReady());
-        QVERIFY(f.waitForBackground());
     }
 
     void aFailingAfterSaleHookDoesNotUndoTheSale()
