@@ -8,6 +8,7 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/sale_recording.h"
+#include "core/storage/service_intents.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
@@ -25,12 +26,6 @@
 #include <chrono>
 
 namespace {
-
-const QString kSaleIntent = QStringLiteral("sale");
-const QString kConversionIntent = QStringLiteral("proforma_conversion");
-const QString kRunOutputIntent = QStringLiteral("run_output");
-const QString kRunDeleteIntent = QStringLiteral("run_delete");
-const QString kTransferIntent = QStringLiteral("transfer");
 
 QJsonObject recordingToJson(const SaleRecording &recording)
 {
@@ -278,7 +273,7 @@ QString AppDatabase::keepIntent(const QString &kind, const QString &targetId, co
 
 void AppDatabase::keepSaleIntent(const SaleRecording &recording)
 {
-    keepIntent(kSaleIntent, recording.sale.id, recording.sale.bizId, recordingToJson(recording));
+    keepIntent(intentkind::sale, recording.sale.id, recording.sale.bizId, recordingToJson(recording));
 }
 
 void AppDatabase::keepConversionIntent(const QString &proformaId, const QString &proformaRef,
@@ -290,7 +285,7 @@ void AppDatabase::keepConversionIntent(const QString &proformaId, const QString 
                        {QStringLiteral("key"), requestKey}};
     if (newCustomer)
         record.insert(QStringLiteral("new_customer"), newCustomer->toJson());
-    keepIntent(kConversionIntent, proformaId, recording.sale.bizId, record);
+    keepIntent(intentkind::conversion, proformaId, recording.sale.bizId, record);
 }
 
 void AppDatabase::dropIntent(const QString &targetId)
@@ -344,13 +339,13 @@ QCoro::Task<void> AppDatabase::settleIntents()
         const QString kind = intent.value(QLatin1String("kind")).toString();
         try {
             Settled settled;
-            if (kind == kSaleIntent)
+            if (kind == intentkind::sale)
                 settled = co_await settleSale(*this, state, intent);
-            else if (kind == kConversionIntent)
+            else if (kind == intentkind::conversion)
                 settled = co_await settleConversion(*this, state, intent);
-            else if (kind == kTransferIntent)
+            else if (kind == intentkind::transfer)
                 settled = co_await settleTransfer(*this, state, intent);
-            else if (kind == kRunOutputIntent || kind == kRunDeleteIntent)
+            else if (kind == intentkind::runOutput || kind == intentkind::runDelete)
                 settled.reached = co_await settleRunOutputIntent(intent);
             else
                 dropIntent(intent.value(QLatin1String("target_id")).toString());

@@ -5,6 +5,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/device_settings.h"
+#include "core/storage/service_intents.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_state.h"
@@ -104,9 +105,6 @@ std::pair<double, double> outputCosts(const ProductionBatch &run, const AppDatab
     return {otherCost, unitCost};
 }
 
-// The kinds of a run's intents (keepIntent): its output, its delete.
-const QString kRunOutputKind = QStringLiteral("run_output");
-const QString kRunDeleteKind = QStringLiteral("run_delete");
 
 QJsonValue optionalNumber(const std::optional<double> &value)
 {
@@ -405,7 +403,7 @@ QCoro::Task<ProductionBatch> AppDatabase::recordProductionOutput(QString runId, 
     const QString requestKey = generateId();
     // Kept before the ask: a program that ends before the output is stored
     // here has it stored at its next start (settleRunOutputIntent).
-    keepIntent(kRunOutputKind, runId, run.bizId,
+    keepIntent(intentkind::runOutput, runId, run.bizId,
                QJsonObject{{QStringLiteral("output"), outputToJson(output)}, {QStringLiteral("key"), requestKey}});
     const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
     switch (answer) {
@@ -433,7 +431,7 @@ QCoro::Task<bool> AppDatabase::settleRunOutputIntent(QJsonObject intent)
     const QJsonObject record =
         QJsonDocument::fromJson(intent.value(QLatin1String("record")).toString().toUtf8()).object();
     const std::shared_ptr<SyncState> state = m_sync;
-    if (intent.value(QLatin1String("kind")).toString() == kRunDeleteKind) {
+    if (intent.value(QLatin1String("kind")).toString() == intentkind::runDelete) {
         const QString requestKey = record.value(QLatin1String("key")).toString();
         const RunAnswer answer = co_await askAboutRun(*this, apicall::deleteProductionBatch(runId), requestKey);
         if (state->storeGone() || answer == RunAnswer::NotReached)
@@ -606,7 +604,7 @@ QCoro::Task<void> AppDatabase::deleteProductionRun(QString runId)
     const QString requestKey = generateId();
     // Kept before the ask, with the run as it is: a program that ends
     // before the delete is stored here has it stored at its next start.
-    keepIntent(kRunDeleteKind, runId, row->value(QStringLiteral("biz_id")).toString(),
+    keepIntent(intentkind::runDelete, runId, row->value(QStringLiteral("biz_id")).toString(),
                QJsonObject{{QStringLiteral("run"), *row}, {QStringLiteral("key"), requestKey}});
     const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
     switch (answer) {

@@ -4,6 +4,7 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/service_intents.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
 #include "core/storage/sync_state.h"
@@ -531,7 +532,7 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
     const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note));
     // Kept before the ask: a program that ends before the move is stored
     // here has it stored at its next start (settleIntents).
-    keepIntent(QStringLiteral("transfer"), batchId, bizIdForItem(itemId).value_or(QString()),
+    keepIntent(intentkind::transfer, batchId, bizIdForItem(itemId).value_or(QString()),
                QJsonObject{{QStringLiteral("to_location_id"), toLocationId},
                            {QStringLiteral("qty"), qty},
                            {QStringLiteral("note"), note},
