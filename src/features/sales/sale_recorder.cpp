@@ -100,15 +100,15 @@ QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot, con
         const QString phone =
             serial.trimmed().isEmpty() ? QStringLiteral("This phone") : QStringLiteral("This phone (%1)").arg(serialTail(serial));
         if (answer == AppDatabase::UnitSale::SoldElsewhere) {
-            // Sold by a sale of this computer (one a program left asked and
-            // the start stored): not another computer's.
-            const std::optional<Sale> own = unit && unit->status == DeviceUnitStatus::sold && unit->saleId
-                                                ? store.findSale(*unit->saleId)
-                                                : std::nullopt;
-            if (own)
-                throw AppError(phone + QStringLiteral(" was already sold on this computer in sale %1, so nothing "
-                                                      "was charged again.")
-                                           .arg(own->ref));
+            // Sold by a sale this computer holds (one a program left asked
+            // and the start stored, say): that sale is named, not another
+            // computer.
+            const std::optional<Sale> held = unit && unit->status == DeviceUnitStatus::sold && unit->saleId
+                                                 ? store.findSale(*unit->saleId)
+                                                 : std::nullopt;
+            if (held)
+                throw AppError(phone + QStringLiteral(" was already sold in sale %1, so nothing was charged here.")
+                                           .arg(held->ref));
             throw AppError(phone + QStringLiteral(" was already sold on another computer, so nothing was charged here."));
         }
         throw AppError(QStringLiteral("The service would not sell ") + phone.at(0).toLower() + phone.mid(1) +

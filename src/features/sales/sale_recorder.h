@@ -150,7 +150,7 @@ private:
 // asked. A unit the service holds sold stops the payment with "This phone
 // (…809) was already sold on another computer, so nothing was charged
 // here." (AppError), after the units it sold for this attempt are put back
-// there; one this computer sold (a sale recorded here) is named so instead.
+// there; one sold by a sale recorded here names that sale instead.
 // Unreached, the units left are told through the outbox with the sale.
 // Awaited once the snapshot's sale id is final. With `recorder` and
 // `setting`, the sale as recorder.plan() gives it is kept as an intent

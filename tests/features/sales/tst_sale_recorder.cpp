@@ -630,8 +630,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("a phone sold at the counter")
             << 0 << QStringList{"1 sales", "1 income", "0 service_intents", "sold to its sale"}
-            << QStringLiteral("This phone (…809) was already sold on this computer in sale %1, so nothing was "
-                              "charged again.");
+            << QStringLiteral("This phone (…809) was already sold in sale %1, so nothing was charged here.");
         QTest::newRow("a proforma converted")
             << 1 << QStringList{"1 sales", "1 income", "0 service_intents", "converted into 1", "8 rice at the shop"}
             << QStringLiteral("This proforma was already converted");
