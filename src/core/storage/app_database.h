@@ -628,7 +628,9 @@ public:
     // not hold the batch yet (transferBatch then queues it). A refusal
     // throws AppError naming the item, the quantity, both places and what
     // the source holds at the service now. `requestKey` as for
-    // closeTabAtService. Writes nothing here.
+    // closeTabAtService. Writes only the move's intent here (see
+    // keepSaleIntent), which transferBatch removes; intents a program left
+    // are settled first.
     QCoro::Task<bool> transferBatchAtService(QString batchId, QString toLocationId, int qty, QString note,
                                              QString requestKey);
     // Undoes here what a call the service refused for good had done (its
@@ -1111,6 +1113,42 @@ public:
     void markProformaConverted(const QString &proformaId, const QString &saleId, const QString &requestKey = {},
                                bool takenByService = false);
 
+    // --- one-time acts asked of the service first (app_database_intents.cpp) ---
+
+    // A one-time act asked of the service before it is stored here (a
+    // phone's sale, a proforma's conversion, a run's output or delete, a
+    // batch's move) keeps its intent in a committed row first: what it
+    // records here and the keys it is asked with. What stores the act
+    // (recordSale, markProformaConverted, completeProductionBatch,
+    // deletePendingProductionBatch, transferBatch) removes the intent in
+    // its own transaction; an act given up removes it by dropIntent. Until
+    // then the caller holds it, and settleIntents leaves it alone.
+    // Keeps the intent of a sale whose phones from stock are asked first:
+    // `recording` as it will be stored, its unitsAsked.keys holding each
+    // unit's key. Commits at once: call it outside any transaction.
+    void keepSaleIntent(const SaleRecording &recording);
+    // The same of a quotation's conversion into `recording`'s sale, asked
+    // with `requestKey`; `newCustomer` is made with it.
+    void keepConversionIntent(const QString &proformaId, const QString &proformaRef, const QString &requestKey,
+                              const SaleRecording &recording, const std::optional<Customer> &newCustomer);
+    // Removes the intent about `targetId` (a sale id, a quotation id, a run
+    // id): the act was stored or given up. Inside the caller's transaction.
+    void dropIntent(const QString &targetId);
+    // The intents no caller holds (left by a program that ended before the
+    // answer came) are settled, oldest first: each is asked again with its
+    // own keys (the service answers a repeated key as it did the first
+    // time) and, taken, recorded here as its screen would have; one the
+    // service refuses is dropped, and one that can no longer be recorded
+    // here is undone at the service where it can be and named on the Cloud
+    // Sync card. Unreached, an intent stays for the next settling. Run at
+    // the start of every retry run and before any act is asked again; a
+    // second settling waits for the one going. Never throws.
+    QCoro::Task<void> settleIntents();
+    // Names on the Cloud Sync card, among the refused changes, an act that
+    // could not be settled, in `line`'s words. Inside the caller's
+    // transaction.
+    void nameUnsettledAct(const QString &bizId, const QString &line);
+
     // --- services (app_database_sales.cpp) ---
 
     // Active and inactive, by name.
@@ -1578,6 +1616,13 @@ private:
     // Screens never run SQL: the statements below are for the store's own
     // members, Transaction, StoreSql (storage code that is not a member)
     // and the tests' access.
+    // Keeps one intent (see keepSaleIntent) and holds it for its caller;
+    // its id.
+    QString keepIntent(const QString &kind, const QString &targetId, const QString &bizId, const QJsonObject &record);
+    // Settles one intent of a run, its output or its delete
+    // (app_database_production.cpp): false when the service was not
+    // reached.
+    QCoro::Task<bool> settleRunOutputIntent(QJsonObject intent);
     friend class Transaction;
     friend class StoreSql;
     friend class AppDatabaseTestAccess;

@@ -219,6 +219,8 @@ void AppDatabase::recordSale(const SaleRecording &recording)
         addSoldDeviceUnit(unit, sale.id, sale.staffId, sale.staffName);
     if (recording.owed > 0 && sale.customerId)
         addCustomerCredit(*sale.customerId, sale.id, recording.owed, sale.ref);
+    // Its phones' sale asked of the service first is stored now.
+    dropIntent(sale.id);
     tx.commit();
 }
 
@@ -511,6 +513,8 @@ void AppDatabase::markProformaConverted(const QString &proformaId, const QString
     ProformaInvoice converted = *stored;
     converted.converted = true;
     converted.convertedSaleId = saleId;
+    // A conversion asked of the service first is stored now.
+    dropIntent(proformaId);
     if (!proformaHeldByService(proformaId)) {
         // Made here and not at the service yet: no other computer has it.
         exec(QStringLiteral("UPDATE proforma_invoices SET converted = 1, converted_sale_id = ?, synced = 0 "

@@ -247,7 +247,10 @@ void AppDatabase::sellDeviceUnit(const QString &unitId, const QString &itemId, c
     const auto unit = getDeviceUnitById(unitId);
     if (!unit)
         throw AppError(QStringLiteral("This unit is no longer on record."));
-    if (unit->status != DeviceUnitStatus::inStock && unit->status != DeviceUnitStatus::reserved)
+    // The service's sale of it for this very sale may have come back with a
+    // pull before the sale was stored here (its program ended in between).
+    const bool pulledOwnSale = soldAtService && unit->status == DeviceUnitStatus::sold && unit->saleId == saleId;
+    if (unit->status != DeviceUnitStatus::inStock && unit->status != DeviceUnitStatus::reserved && !pulledOwnSale)
         throw AppError(refusal(*unit, QStringLiteral("sold"), DeviceUnitStatus::sold));
     const QString now = nowLocal().toIso();
     exec(QStringLiteral("UPDATE device_units SET status = 'sold', sale_id = ?, sold_at = ?, updated_at = ? WHERE id = ?"),

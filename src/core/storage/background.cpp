@@ -1541,6 +1541,10 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
                                   "computer. Compare the sales made from it and void one if the customer bought "
                                   "only once.");
         }
+    } else if (kind == QLatin1String("unsettled_act")) {
+        // An act asked of the service that could not be settled afterwards
+        // (AppDatabase::nameUnsettledAct): its label says it all.
+        return label;
     } else if (kind == QLatin1String("student_fee")) {
         // A fee for a student removed on another computer: the service refused
         // nothing, it had no student to add the fee to.

@@ -969,9 +969,9 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
     // Phones picked from stock are sold at the service first; a sale it
     // knows of is recorded even should the screen go while it answers.
     SharedData *data = &m_data;
-    co_await sellUnitsFirst(data->store(), snapshot);
+    SaleRecorder recorder(data->store(), SaleRoad::counterSale());
+    co_await sellUnitsFirst(data->store(), snapshot, &recorder, &setting);
     if (!self) {
-        SaleRecorder recorder(data->store(), SaleRoad::counterSale());
         if (recordWithoutItsScreen(data->store(), recorder, snapshot, setting))
             data->refreshChanged();
         co_return;

@@ -713,7 +713,7 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
         const std::shared_ptr<SaleRecorder> recorder = m_recorder;
         SharedData *data = &m_data;
         try {
-            co_await sellUnitsFirst(data->store(), snapshot);
+            co_await sellUnitsFirst(data->store(), snapshot, recorder.get(), &setting);
         } catch (...) {
             if (self) {
                 m_busy = false;

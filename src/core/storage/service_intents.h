@@ -1,0 +1,16 @@
+#pragma once
+
+// The kinds of the one-time acts asked of the service first, as the
+// service_intents table names them (AppDatabase::keepSaleIntent).
+
+#include <QString>
+
+namespace intentkind {
+
+inline const QString sale = QStringLiteral("sale");
+inline const QString conversion = QStringLiteral("proforma_conversion");
+inline const QString runOutput = QStringLiteral("run_output");
+inline const QString runDelete = QStringLiteral("run_delete");
+inline const QString transfer = QStringLiteral("transfer");
+
+} // namespace intentkind
