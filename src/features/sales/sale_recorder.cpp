@@ -81,7 +81,8 @@ QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot)
         const QString phone =
             serial.trimmed().isEmpty() ? QStringLiteral("This phone") : QStringLiteral("This phone (%1)").arg(serialTail(serial));
         if (answer == AppDatabase::UnitSale::SoldElsewhere)
-            throw AppError(phone + QStringLiteral(" was already sold on another computer, so nothing was charged here."));
+            throw PhoneSoldElsewhere(
+                phone + QStringLiteral(" was already sold on another computer, so nothing was charged here."), unitId);
         throw AppError(QStringLiteral("The service would not sell ") + phone.at(0).toLower() + phone.mid(1) +
                        QStringLiteral(", so nothing was charged here. Sync, then try again."));
     }
