@@ -30,7 +30,6 @@
 #include "core/widgets/tovra_toast.h"
 
 #include <QCoro/QCoroTask>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,12 +216,7 @@ void SalesScreen::takeRead(quint64 generation, QList<Sale> sales, const QString 
     m_taken = generation;
     m_failed = !failure.isEmpty();
     m_periodSales = std::move(sales);
-    QHash<QString, DoubledSale> doubled;
-    try {
-        doubled = m_data.store().doubledSales(saleslist::saleUnits(m_periodSales));
-    } catch (const std::exception &error) {
-        qWarning() << "the sales holding one phone twice were not read:" << error.what();
-    }
+    QHash<QString, DoubledSale> doubled = readDoubledSales(m_data.store(), m_periodSales);
     // A card whose sale did not change may gain or lose its mark.
     const bool marksMoved = !doubled.isEmpty() || !m_doubled.isEmpty();
     m_doubled = std::move(doubled);
@@ -290,10 +284,7 @@ CardContent SalesScreen::cardOf(const Sale &sale) const
         card.side = {{*sale.staffName, 12, theme::slate, 100, false, false, false}};
     card.below = {{saleslist::lineSummary(sale), 13, theme::ghostText}};
     // Two cards for one phone: each says so until one is voided.
-    if (const std::optional<QString> mark = saleslist::doubleSaleMark(sale, m_doubled)) {
-        card.below.append({*mark, 13, theme::errorText});
-        card.outline = theme::error;
-    }
+    markDoubledSale(card, sale, m_doubled);
     card.actions = {{QStringLiteral("print"), QStringLiteral("🖨️ ") + QStringLiteral("Print")},
                     {QStringLiteral("receipt"), QStringLiteral("🧾 ") + QStringLiteral("Receipt")}};
     if (mayVoid)

@@ -1,6 +1,7 @@
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "core/storage/sale_recording.h"
+#include "features/sales/day_book_screen.h"
 #include "features/sales/sales_list_rules.h"
 #include "features/sales/sales_list_screen.h"
 #include "sales_screen_setup.h"
@@ -487,14 +488,11 @@ private Q_SLOTS:
         for (const Sale &sale : {first, again})
             QVERIFY(!saleslist::doubleSaleMark(sale, doubled));
 
-        // The list: both cards of the phone carry the mark.
-        SalesScreen screen(s.args());
-        const auto marked = [&screen] {
+        // The list and the day's book: both cards of the phone carry the mark.
+        const auto markedIn = [](CardList *list, const QList<Sale> &shown) {
             QStringList refs;
-            const QList<Sale> shown = screen.shownSales();
             for (int row = 0; row < shown.size(); ++row) {
-                const CardContent card =
-                    cards(&screen)->cardDelegate()->contentOf(cards(&screen)->model()->index(row, 0));
+                const CardContent card = list->cardDelegate()->contentOf(list->model()->index(row, 0));
                 for (const CardLine &line : card.below) {
                     if (line.text.startsWith(QStringLiteral("⚠️ Possible double sale")))
                         refs << shown.at(row).ref;
@@ -503,6 +501,18 @@ private Q_SLOTS:
             refs.sort();
             return refs;
         };
+        {
+            DailySalesBookScreen book(s.args());
+            book.resize(1024, 700);
+            book.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&book));
+            QTRY_VERIFY(!book.reading());
+            QTRY_COMPARE(book.daySales().size(), 4);
+            QCOMPARE(markedIn(book.findChild<CardList *>(), book.daySales()),
+                     (QStringList{QStringLiteral("QV287338950KEPT"), QStringLiteral("QV287338991QGYB")}));
+        }
+        SalesScreen screen(s.args());
+        const auto marked = [&] { return markedIn(cards(&screen), screen.shownSales()); };
         for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
             screen.resize(size);
             screen.show();
