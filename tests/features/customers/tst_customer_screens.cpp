@@ -145,6 +145,39 @@ void click(QWidget *root, const QString &name)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// The service's copy of the invoice with `paid` of it paid (on another
+// computer, since this one last pulled).
+bool paidAtService(Setup &s, const QString &invoiceId, double paid, const QString &status)
+{
+    const QString invoicesPath = QStringLiteral("/api/messaging/invoices/");
+    QList<QJsonObject> invoices = s.f.fake.collection(invoicesPath);
+    bool found = false;
+    for (QJsonObject &invoice : invoices) {
+        if (invoice.value(QStringLiteral("id")).toString() != invoiceId)
+            continue;
+        invoice.insert(QStringLiteral("amount_paid"), paid);
+        invoice.insert(QStringLiteral("status"), status);
+        invoice.insert(QStringLiteral("updated_at"), nowLocal().toIso());
+        found = true;
+    }
+    s.f.fake.setCollection(invoicesPath, invoices);
+    return found;
+}
+
+// The list shown, Record Payment opened on its one invoice and `amount`
+// typed; the amount field, or none.
+QLineEdit *payingTheInvoice(InvoiceListScreen &screen, const QString &amount)
+{
+    showAt(screen);
+    if (!QTest::qWaitFor([&screen] { return screen.shown().size() == 1; }))
+        return nullptr;
+    tapAction(screen.findChild<CardList *>("invoiceList"), 0, "pay");
+    auto *field = shown<QLineEdit>(&screen, "paymentAmount");
+    if (field)
+        QTest::keyClicks(field, amount);
+    return field;
+}
+
 } // namespace
 
 class TestCustomerScreens : public QObject
@@ -701,28 +734,12 @@ private slots:
         s.add("c-1", "Mama Chidi", "08031112222");
         const QString invoiceId = s.creditSale("c-1", 5000, "QV-1");
         QVERIFY(s.f.waitForBackground());
-        const QString invoicesPath = QStringLiteral("/api/messaging/invoices/");
-        QList<QJsonObject> invoices = s.f.fake.collection(invoicesPath);
-        bool found = false;
-        for (QJsonObject &invoice : invoices) {
-            if (invoice.value(QStringLiteral("id")).toString() != invoiceId)
-                continue;
-            invoice.insert(QStringLiteral("amount_paid"), 3000);
-            invoice.insert(QStringLiteral("status"), QStringLiteral("partial"));
-            invoice.insert(QStringLiteral("updated_at"), nowLocal().toIso());
-            found = true;
-        }
-        QVERIFY(found);
-        s.f.fake.setCollection(invoicesPath, invoices);
+        QVERIFY(paidAtService(s, invoiceId, 3000, QStringLiteral("partial")));
         s.start();
         ToastHost::setDisplayTime(std::chrono::milliseconds(300));
         InvoiceListScreen screen(s.args());
-        showAt(screen);
-        QTRY_COMPARE(screen.shown().size(), 1);
-        tapAction(screen.findChild<CardList *>("invoiceList"), 0, "pay");
-        auto *field = shown<QLineEdit>(&screen, "paymentAmount");
+        QLineEdit *field = payingTheInvoice(screen, QStringLiteral("4000"));
         QVERIFY(field);
-        QTest::keyClicks(field, "4000");
         click(&screen, "savePayment");
         QTRY_COMPARE(toast(&screen),
                      QStringLiteral("That is more than the ₦2,000 still owed on this invoice. Enter ₦2,000 or less."));
@@ -755,26 +772,12 @@ private slots:
         s.add("c-1", "Bisi Adebayo", "08031112222");
         const QString invoiceId = s.creditSale("c-1", 10500, "QV-1");
         QVERIFY(s.f.waitForBackground());
-        const QString invoicesPath = QStringLiteral("/api/messaging/invoices/");
-        QList<QJsonObject> invoices = s.f.fake.collection(invoicesPath);
-        for (QJsonObject &invoice : invoices) {
-            if (invoice.value(QStringLiteral("id")).toString() != invoiceId)
-                continue;
-            invoice.insert(QStringLiteral("amount_paid"), 10500);
-            invoice.insert(QStringLiteral("status"), QStringLiteral("paid"));
-            invoice.insert(QStringLiteral("updated_at"), nowLocal().toIso());
-        }
-        s.f.fake.setCollection(invoicesPath, invoices);
-        s.f.fake.scriptReply(invoicesPath + invoiceId + u'/', {.status = 503}, 1, "GET");
+        QVERIFY(paidAtService(s, invoiceId, 10500, QStringLiteral("paid")));
+        s.f.fake.scriptReply(QStringLiteral("/api/messaging/invoices/") + invoiceId + u'/', {.status = 503}, 1, "GET");
         s.start();
         ToastHost::setDisplayTime(std::chrono::milliseconds(300));
         InvoiceListScreen screen(s.args());
-        showAt(screen);
-        QTRY_COMPARE(screen.shown().size(), 1);
-        tapAction(screen.findChild<CardList *>("invoiceList"), 0, "pay");
-        auto *field = shown<QLineEdit>(&screen, "paymentAmount");
-        QVERIFY(field);
-        QTest::keyClicks(field, "10500");
+        QVERIFY(payingTheInvoice(screen, QStringLiteral("10500")));
         click(&screen, "savePayment");
         QTRY_COMPARE(toast(&screen), QStringLiteral("This payment of ₦10,500 is more than the ₦0 still owed on this "
                                                     "invoice. Nothing was recorded here."));

@@ -484,15 +484,10 @@ private Q_SLOTS:
         InventoryItem phone = item(till.f.bizId, kPhone, QStringLiteral("Tecno Spark"), 90000);
         phone.isSerialized = true;
         till.f.db->upsertInventoryItem(phone);
-        DeviceUnit unit;
-        unit.id = QStringLiteral("u-809");
-        unit.itemId = kPhone;
+        DeviceUnit unit = phoneUnit(QStringLiteral("u-809"));
         unit.locationId = kMain;
         unit.serialNo = QStringLiteral("356789012345809");
-        unit.modelNo = QStringLiteral("KC8");
-        unit.sellingPrice = 95000;
-        unit.createdAt = at("2025-03-05T09:07:00.000");
-        unit.updatedAt = unit.createdAt;
+        unit.modelNo = QStringLiteral("KC8"); // nothing more is asked when it is picked
         till.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
         QVERIFY(till.f.waitForBackground());
         till.data->refreshChanged();
