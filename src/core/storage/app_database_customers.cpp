@@ -100,17 +100,18 @@ QCoro::Task<> sendPayment(ApiClient &client, QString customerId, QJsonObject pay
 }
 
 // The service writes amounts as decimals ("This payment of 10500.00 is
-// more than the 0.00 still owed"): each is given in naira ("₦10,500",
-// "₦0") for the sentence shown.
+// more than the 0.00 still owed", or "10,500.00"): each is given in naira
+// ("₦10,500", "₦0") for the sentence shown.
 QString nairaAmountsIn(const QString &text)
 {
-    static const QRegularExpression amount(QStringLiteral("(?<![\\d.,₦])\\d+\\.\\d{2}(?![\\d])"));
+    static const QRegularExpression amount(
+        QStringLiteral("(?<![\\d.,₦])(?:\\d{1,3}(?:,\\d{3})+|\\d+)\\.\\d{2}(?![\\d])"));
     QString out;
     qsizetype at = 0;
     for (QRegularExpressionMatchIterator it = amount.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch found = it.next();
         out += text.mid(at, found.capturedStart() - at);
-        out += formatNaira(found.captured().toDouble());
+        out += formatNaira(found.captured().remove(u',').toDouble());
         at = found.capturedEnd();
     }
     out += text.mid(at);
