@@ -445,14 +445,24 @@ public:
     // and returns false. `takenAtService` as for recordCustomerPayment.
     bool receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income,
                                 bool takenAtService = false);
-    // Takes a payment against an invoice at the service before anything of
-    // it is recorded here, so that an invoice paid meanwhile on another
-    // computer is not paid twice: true when the service took it (record it
-    // with `takenAtService`); false when it was not reached or cannot take
-    // it yet (the invoice's own push still on its way): record it as usual,
-    // its push goes with the same id. A refusal throws AppError with the
-    // service's sentence, its amounts in naira. Writes nothing here.
-    QCoro::Task<bool> takePaymentAtService(CustomerPayment payment);
+    // Takes a payment against an invoice at the service before it is
+    // recorded here, so that an invoice paid meanwhile on another computer
+    // is not paid twice: true when the service took it (record it and
+    // `income` with receiveCustomerPayment and `takenAtService`); false when
+    // it was not reached or cannot take it yet (the invoice's own push still
+    // on its way): record it as usual, its push goes with the same id. A
+    // refusal throws AppError with the service's sentence, its amounts in
+    // naira. Only the intent is written here, committed before the ask (the
+    // payment and its income), until the payment is recorded or refused: one
+    // left by a program that ended in between is settled by
+    // settlePaymentIntents.
+    QCoro::Task<bool> takePaymentAtService(CustomerPayment payment, IncomeRecord income);
+    // The payments asked of the service whose answer was never recorded
+    // here (the program ended in between): each is asked again with its id
+    // (the service answers as it did) and, taken, recorded with its income
+    // as it would have been; refused, it is forgotten; unreached, it waits
+    // for the next run. Run by the retry queue before it sends anything.
+    QCoro::Task<void> settlePaymentIntents();
     // A payment whose push the service refused as it stands (more than its
     // invoice still owes there: paid meanwhile on another computer), with
     // the service's sentence. It leaves this computer's books: the payment

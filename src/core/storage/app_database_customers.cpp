@@ -13,6 +13,7 @@
 #include "shared/models/customer.h"
 #include "shared/models/field_patch.h"
 #include "shared/models/finance.h"
+#include "core/storage/sync_state.h"
 #include "core/storage/background.h"
 #include "shared/utils/app_error.h"
 #include "shared/models/json_read.h"
@@ -117,6 +118,10 @@ QString nairaAmountsIn(const QString &text)
     out += text.mid(at);
     return out;
 }
+
+// The intent of a payment asked of the service (takePaymentAtService),
+// kept among the settings until the payment is recorded or refused.
+const QString kPaymentIntent = QStringLiteral("payment_intent:");
 
 // The id of the income a payment booked: its linked id, when its id has
 // one (a payment recorded by an older build booked it under an id of its own).
@@ -495,11 +500,13 @@ bool AppDatabase::receiveCustomerPayment(const CustomerPayment &payment, const I
     if (const std::optional<QString> linked = linkedIncomeId(payment.id))
         booked.id = *linked;
     addIncome(booked);
+    if (takenAtService)
+        exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {kPaymentIntent + payment.id});
     tx.commit();
     return true;
 }
 
-QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment)
+QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment, IncomeRecord income)
 {
     if (!payment.invoiceId || syncPaused(*this))
         co_return false;
@@ -511,6 +518,18 @@ QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment)
                    .toInt()
                > 0)
         co_return false;
+    // What it will record here, committed before the ask: a program that
+    // ends before the answer is recorded finds it at its next start.
+    const QString intentKey = kPaymentIntent + payment.id;
+    {
+        const QJsonObject intent{{QStringLiteral("payment"), payment.toJson()}, {QStringLiteral("income"), income.toJson()}};
+        Transaction tx(*this);
+        setMeta(intentKey, QString::fromUtf8(QJsonDocument(intent).toJson(QJsonDocument::Compact)));
+        tx.commit();
+    }
+    const auto forget = [this, intentKey] {
+        exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {intentKey});
+    };
     const QJsonObject payload = customerPaymentPushPayload(payment, payment.invoiceId);
     std::optional<QString> refused;
     try {
@@ -524,18 +543,64 @@ QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment)
         // A customer or invoice it does not hold yet: the push goes later.
         if (api && api->status() && (*api->status() == 404 || *api->status() == 410)) {
             qInfo() << "payment not taken at the service yet:" << error.what();
+            forget();
             co_return false;
         }
         refused = refusalOf(error);
         if (!refused) {
+            // Unanswered: recorded here now, its push goes with the same id.
             qInfo() << "payment not reached:" << error.what();
+            forget();
             co_return false;
         }
     }
+    forget();
     QString sentence = nairaAmountsIn(*refused);
     if (!sentence.endsWith(u'.'))
         sentence += u'.';
     throw AppError(sentence + QStringLiteral(" Nothing was recorded here."));
+}
+
+QCoro::Task<void> AppDatabase::settlePaymentIntents()
+{
+    QList<QJsonObject> intents;
+    for (const QJsonObject &row : select(QStringLiteral("SELECT key, value FROM app_meta WHERE key LIKE ? ORDER BY key"),
+                                         {kPaymentIntent + u'%'}))
+        intents << QJsonDocument::fromJson(row.value(QStringLiteral("value")).toString().toUtf8()).object();
+    const std::shared_ptr<SyncState> state = m_sync;
+    for (const QJsonObject &intent : std::as_const(intents)) {
+        CustomerPayment payment;
+        IncomeRecord income;
+        try {
+            payment = CustomerPayment::fromJson(intent.value(QStringLiteral("payment")).toObject());
+            income = IncomeRecord::fromJson(intent.value(QStringLiteral("income")).toObject());
+        } catch (const std::exception &error) {
+            qWarning() << "a payment's intent could not be read:" << error.what();
+            continue;
+        }
+        const QString key = kPaymentIntent + payment.id;
+        bool taken = false;
+        bool answered = true;
+        const QJsonObject payload = customerPaymentPushPayload(payment, payment.invoiceId);
+        try {
+            co_await api().pushCustomerPayment(payment.customerId, payload);
+            taken = true;
+        } catch (const std::exception &error) {
+            taken = background::alreadyDelivered(error);
+            answered = taken || refusalOf(error).has_value();
+            qInfo() << "a payment asked before the program ended:" << error.what();
+        }
+        if (state->storeGone())
+            co_return;
+        try {
+            if (taken)
+                receiveCustomerPayment(payment, income, true); // forgets the intent
+            else if (answered)
+                exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {key});
+        } catch (const std::exception &error) {
+            qWarning() << "a payment the service took was not recorded here:" << error.what();
+        }
+    }
 }
 
 QList<CustomerPayment> AppDatabase::getCustomerPayments(const QString &customerId)

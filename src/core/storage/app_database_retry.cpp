@@ -395,6 +395,14 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
         co_return result;
     }
 
+    // A payment asked of the service whose answer was not recorded here
+    // (the program ended in between) is settled before anything is sent.
+    co_await settlePaymentIntents();
+    if (gone()) {
+        result.skipped = true;
+        co_return result;
+    }
+
     // Calls first: a row that a call still waiting changes is held back
     // until that call has gone (below). A call the service refused is not
     // sent again in this run.

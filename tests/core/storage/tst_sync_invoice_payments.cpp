@@ -10,6 +10,7 @@
 #include "support/app_database_test_access.h"
 #include "support/store_fixture.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 #include <memory>
@@ -91,18 +92,21 @@ struct Computers
     {
         pay(db, payment(amount), takenAtService);
     }
-    void pay(AppDatabase &db, const CustomerPayment &payment, bool takenAtService)
+    IncomeRecord incomeFor(const CustomerPayment &payment)
     {
-        const double amount = payment.amount;
         IncomeRecord income;
         income.id = generateId();
         income.bizId = f.bizId;
         income.description = QStringLiteral("Payment — Ada Obi");
         income.category = IncomeRecord::categoryCreditReceived;
-        income.amount = amount;
+        income.amount = payment.amount;
         income.date = payment.createdAt;
         income.createdAt = payment.createdAt;
-        QVERIFY(db.receiveCustomerPayment(payment, income, takenAtService));
+        return income;
+    }
+    void pay(AppDatabase &db, const CustomerPayment &payment, bool takenAtService)
+    {
+        QVERIFY(db.receiveCustomerPayment(payment, incomeFor(payment), takenAtService));
     }
 
     IncomeRecord incomeOf(AppDatabase &db, const QString &paymentId)
@@ -110,6 +114,22 @@ struct Computers
         const auto row = AppDatabaseTestAccess(db).selectOne(QStringLiteral("SELECT * FROM income WHERE id = ?"),
                                                              {deriveRelatedId(paymentId)});
         return row ? IncomeRecord::fromJson(*row) : IncomeRecord{};
+    }
+
+    int intentsOn(AppDatabase &db)
+    {
+        return AppDatabaseTestAccess(db)
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'payment_intent:%'"))
+            .toInt();
+    }
+
+    // The second computer's program ended and started again on its file.
+    void restartSecond()
+    {
+        const QString path = secondDir.filePath(QStringLiteral("tovra.db"));
+        second.reset();
+        second = std::make_unique<AppDatabase>(path);
+        second->setApiClient(f.api.get());
     }
 
     int countOn(AppDatabase &db, const QString &table)
@@ -276,14 +296,14 @@ private slots:
         const QString paymentPath = QStringLiteral("/api/messaging/customers/%1/payment/").arg(c.customerId);
         c.f.fake.clearRequests();
         const CustomerPayment first = c.payment(kPaidOnEach);
-        QVERIFY(waitTask(c.first().takePaymentAtService(first)));
+        QVERIFY(waitTask(c.first().takePaymentAtService(first, c.incomeFor(first))));
         c.pay(c.first(), first, true);
 
         const CustomerPayment second = c.payment(kPaidOnEach);
         c.second->checkCustomerPayment(second, c.invoiceId); // its own copy still holds it
         QString refusal;
         try {
-            waitTask(c.second->takePaymentAtService(second));
+            waitTask(c.second->takePaymentAtService(second, c.incomeFor(second)));
         } catch (const AppError &error) {
             refusal = error.message();
         }
@@ -307,8 +327,61 @@ private slots:
         // Out of reach, nothing is taken there: the payment is recorded
         // here and its push goes later.
         c.f.fake.scriptReply(paymentPath, FakeService::Reply{.dropConnection = true});
-        QVERIFY(!waitTask(c.second->takePaymentAtService(c.payment(kOwed - kPaidOnEach))));
+        const CustomerPayment unreached = c.payment(kOwed - kPaidOnEach);
+        QVERIFY(!waitTask(c.second->takePaymentAtService(unreached, c.incomeFor(unreached))));
+        QCOMPARE(c.intentsOn(*c.second), 0);
         c.f.fake.clearScripts();
+    }
+
+    // The program ends after the service took the payment and before it
+    // was recorded here (a power cut at the counter): the intent committed
+    // before the ask is settled at the next start, so the payment and its
+    // income are recorded as they would have been, and sent no more. An
+    // intent the service refuses when asked again is forgotten, and one it
+    // does not answer waits.
+    void aPaymentTakenAsTheProgramEndedIsRecordedAtTheNextStart()
+    {
+        Computers c;
+        QVERIFY(c.ready);
+        const QString paymentPath = QStringLiteral("/api/messaging/customers/%1/payment/").arg(c.customerId);
+        const CustomerPayment taken = c.payment(kPaidOnEach);
+        QVERIFY(waitTask(c.second->takePaymentAtService(taken, c.incomeFor(taken))));
+        // Two more asked as it ended: one the service will refuse (more
+        // than is owed there once the first is paid), one it will take.
+        const CustomerPayment refused = c.payment(kOwed);
+        const CustomerPayment later = c.payment(100);
+        for (const CustomerPayment &left : {refused, later}) {
+            const QJsonObject intent{{QStringLiteral("payment"), left.toJson()},
+                                     {QStringLiteral("income"), c.incomeFor(left).toJson()}};
+            c.second->setMeta(QStringLiteral("payment_intent:") + left.id,
+                              QString::fromUtf8(QJsonDocument(intent).toJson(QJsonDocument::Compact)));
+        }
+        c.restartSecond();
+        QCOMPARE(c.countOn(*c.second, QStringLiteral("customer_payments")), 0);
+        QCOMPARE(c.intentsOn(*c.second), 3);
+
+        // Unanswered, each waits.
+        c.f.fake.scriptReply(paymentPath, FakeService::Reply{.dropConnection = true}, 3);
+        (void)waitTask(c.second->retryPendingSync(c.f.bizId));
+        QVERIFY(c.f.waitForBackground());
+        QCOMPARE(c.intentsOn(*c.second), 3);
+        QCOMPARE(c.countOn(*c.second, QStringLiteral("customer_payments")), 0);
+        c.f.fake.clearScripts();
+
+        (void)waitTask(c.second->retryPendingSync(c.f.bizId));
+        QVERIFY(c.sent(*c.second));
+        const QList<CustomerPayment> recorded = c.second->getPaymentsForInvoice(c.invoiceId);
+        QCOMPARE(recorded.size(), 2);
+        QCOMPARE(c.owedOn(*c.second), kOwed - kPaidOnEach - 100);
+        const IncomeRecord income = c.incomeOf(*c.second, taken.id);
+        QCOMPARE(income.category, IncomeRecord::categoryCreditReceived);
+        QCOMPARE(income.amount, kPaidOnEach);
+        QCOMPARE(c.intentsOn(*c.second), 0);
+        QCOMPARE(c.paymentsAtService(), 2);
+        QCOMPARE(c.second->getPendingSyncCount(c.f.bizId), 0);
+        QVERIFY(c.second->refusedCallLines(c.f.bizId).isEmpty());
+        QCOMPARE(c.countOn(*c.second, QStringLiteral("income")), 2);
+        QVERIFY(c.incomeOf(*c.second, refused.id).id.isEmpty());
     }
 
     // Online, the payment is held against the invoice as the service has it
