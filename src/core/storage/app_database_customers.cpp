@@ -134,6 +134,14 @@ std::optional<QString> linkedIncomeId(const QString &paymentId)
     }
 }
 
+// The payment's income under its linked id.
+IncomeRecord linkedIncome(const CustomerPayment &payment, IncomeRecord income)
+{
+    if (const std::optional<QString> linked = linkedIncomeId(payment.id))
+        income.id = *linked;
+    return income;
+}
+
 } // namespace
 
 PaymentPush paymentPush(AppDatabase &database, const QString &customerId, const QString &paymentId)
@@ -496,10 +504,7 @@ bool AppDatabase::receiveCustomerPayment(const CustomerPayment &payment, const I
     Transaction tx(*this);
     if (!recordCustomerPayment(payment, payment.invoiceId, takenAtService))
         return false;
-    IncomeRecord booked = income;
-    if (const std::optional<QString> linked = linkedIncomeId(payment.id))
-        booked.id = *linked;
-    addIncome(booked);
+    addIncome(linkedIncome(payment, income));
     if (takenAtService)
         exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {kPaymentIntent + payment.id});
     tx.commit();
@@ -593,10 +598,17 @@ QCoro::Task<void> AppDatabase::settlePaymentIntents()
         if (state->storeGone())
             co_return;
         try {
-            if (taken)
-                receiveCustomerPayment(payment, income, true); // forgets the intent
-            else if (answered)
+            Transaction tx(*this);
+            // A payment the pull brought first (from the service) has its
+            // income booked all the same.
+            if (taken && !receiveCustomerPayment(payment, income, true)) {
+                const IncomeRecord booked = linkedIncome(payment, income);
+                if (!selectOne(QStringLiteral("SELECT id FROM income WHERE id = ? LIMIT 1"), {booked.id}))
+                    addIncome(booked);
+            }
+            if (taken || answered)
                 exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {key});
+            tx.commit();
         } catch (const std::exception &error) {
             qWarning() << "a payment the service took was not recorded here:" << error.what();
         }

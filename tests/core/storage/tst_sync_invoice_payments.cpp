@@ -367,6 +367,11 @@ private slots:
         QCOMPARE(c.intentsOn(*c.second), 3);
         QCOMPARE(c.countOn(*c.second, QStringLiteral("customer_payments")), 0);
         c.f.fake.clearScripts();
+        // The pull may come first: it brings the payment the service took,
+        // not its income.
+        QVERIFY(waitTask(c.second->pullRecentChanges(c.f.bizId)).complete);
+        QCOMPARE(c.second->getPaymentsForInvoice(c.invoiceId).size(), 1);
+        QCOMPARE(c.countOn(*c.second, QStringLiteral("income")), 0);
 
         (void)waitTask(c.second->retryPendingSync(c.f.bizId));
         QVERIFY(c.sent(*c.second));
