@@ -784,6 +784,7 @@ private slots:
         QTRY_VERIFY(!actionRunning(screen.findChild<RecordPaymentSheet *>()));
         QVERIFY(screen.findChild<RecordPaymentSheet *>()->isOpen());
         QTRY_COMPARE(screen.findChild<QLabel *>("balanceValue")->text(), QStringLiteral("₦0"));
+        shots::take(screen, "payment_refused_by_the_service");
         QVERIFY(s.f.db->getPaymentsForInvoice(invoiceId).isEmpty());
         QVERIFY(s.f.db->getIncome(s.f.bizId).isEmpty());
         QCOMPARE(debtCollected(s.f.db->getIncome(s.f.bizId)), 0.0);
