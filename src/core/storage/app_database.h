@@ -6,6 +6,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/utils/date_time.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -33,6 +34,7 @@ struct Combo;
 struct DayLine;
 struct DayLineSales;
 struct DeviceReturn;
+struct DoubledSale;
 struct DeviceUnit;
 struct DeviceUnitEvent;
 struct DishRecipe;
@@ -433,19 +435,48 @@ public:
     // was paid there. Applied at once, then pushed in the background.
     // Refused (AppError) for a voided invoice and for more than is owed (the
     // invoice's balance, or without one the customer's). A payment whose id
-    // is already stored changes nothing and returns false.
+    // is already stored changes nothing and returns false. `takenAtService`:
+    // the service took it already (takePaymentAtService): it is stored as
+    // delivered, nothing is sent, and what is owed here no longer bounds it.
     bool recordCustomerPayment(const CustomerPayment &payment,
-                               const std::optional<QString> &invoiceId = std::nullopt);
+                               const std::optional<QString> &invoiceId = std::nullopt,
+                               bool takenAtService = false);
+    // The refusal recordCustomerPayment would give now, writing nothing.
+    void checkCustomerPayment(const CustomerPayment &payment, const std::optional<QString> &invoiceId);
     // A payment received from a customer (against payment.invoiceId, when
-    // set) with its income, in one transaction: both or nothing. A retry
-    // with the payment's id already stored changes nothing and returns false.
-    bool receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income);
+    // set) with its income, in one transaction: both or nothing. The income
+    // is stored under the payment's linked id (deriveRelatedId) when the
+    // payment's id has one, so that a refusal of the payment finds its own
+    // income. A retry with the payment's id already stored changes nothing
+    // and returns false. `takenAtService` as for recordCustomerPayment.
+    bool receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income,
+                                bool takenAtService = false);
+    // Takes a payment against an invoice at the service before it is
+    // recorded here, so that an invoice paid meanwhile on another computer
+    // is not paid twice: true when the service took it (record it and
+    // `income` with receiveCustomerPayment and `takenAtService`); false when
+    // it was not reached or cannot take it yet (the invoice's own push still
+    // on its way): record it as usual, its push goes with the same id. A
+    // refusal throws AppError with the service's sentence, its amounts in
+    // naira. Only the intent is written here, committed before the ask (the
+    // payment and its income), until the payment is recorded or refused: one
+    // left by a program that ended in between is settled by
+    // settlePaymentIntents.
+    QCoro::Task<bool> takePaymentAtService(CustomerPayment payment, IncomeRecord income);
+    // The payments asked of the service whose answer was never recorded
+    // here (the program ended in between): each is asked again with its id
+    // (the service answers as it did) and, taken, recorded with its income
+    // as it would have been; refused, it is forgotten; unreached, it waits
+    // for the next run. Run by the retry queue before it sends anything.
+    QCoro::Task<void> settlePaymentIntents();
     // A payment whose push the service refused as it stands (more than its
     // invoice still owes there: paid meanwhile on another computer), with
     // the service's sentence. It leaves this computer's books: the payment
     // goes, the invoice and the balance lose what it took off them, and the
     // next pull reads the service's figures again whole. Its income stays
-    // (the money was taken). The refusal is kept with the refused calls
+    // (the money was taken) but no longer counts as debt collected: its
+    // linked income line becomes a "Refused Payment" that says what to do
+    // with the money (pushed too). The refusal is kept with the refused calls
     // (refusedCallLines), naming the amount, the customer, the invoice and
     // what to do with the money, until the user dismisses it. A payment no
     // longer stored changes nothing.
@@ -739,6 +770,13 @@ public:
     // Tells the service (through the outbox) that units it sold for a sale
     // that was then not recorded are back in stock. Unit id and item id.
     void putUnitsBackAtService(const QList<std::pair<QString, QString>> &units);
+    // A phone sold twice (each of two computers sold it out of reach of the
+    // service). Of the sales named in `saleUnits` (a sale's id and a unit one of its
+    // lines holds), those whose phone is held by another sale that is not
+    // voided (the one its unit names here, as the service sold it), the
+    // phone not brought back from this one; and that other sale too, when
+    // it is among them. Until one of the two is voided. By sale id.
+    QHash<QString, DoubledSale> doubledSales(const QList<std::pair<QString, QString>> &saleUnits);
     // Back in stock (a voided sale, a unit the customer brought back); the
     // sale is cleared, the sale time kept. A unit already in stock, held
     // for repair, damaged or written off is refused with AppError; an

@@ -450,9 +450,10 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
         co_return result;
     }
 
-    // Acts a program left asked of the service before it stored them are
-    // settled before anything else is sent.
+    // Acts a program left asked of the service before it stored them (a
+    // payment among them) are settled before anything else is sent.
     co_await settleIntents();
+    co_await settlePaymentIntents();
     if (gone()) {
         result.skipped = true;
         co_return result;

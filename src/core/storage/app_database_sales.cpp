@@ -362,8 +362,11 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
     if (line.unitId) {
         // A unit already returned, swapped out or held for repair was taken
         // back by its return.
+        // One that names another sale (the phone was sold twice, and the
+        // service kept the other sale) stays that sale's.
         const auto unit = getDeviceUnitById(*line.unitId);
-        const bool stillSold = !unit || unit->status == DeviceUnitStatus::sold;
+        const bool stillSold =
+            !unit || (unit->status == DeviceUnitStatus::sold && (!unit->saleId || *unit->saleId == sale.id));
         // A serial written down at the till was never received into stock.
         const bool writtenDownAtTill = !unit
             || scalar(QStringLiteral("SELECT COUNT(*) FROM device_unit_events WHERE unit_id = ? AND kind = 'received'"),

@@ -970,7 +970,16 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
     // knows of is recorded even should the screen go while it answers.
     SharedData *data = &m_data;
     SaleRecorder recorder(data->store(), SaleRoad::counterSale());
-    co_await sellUnitsFirst(data->store(), snapshot, &recorder, &setting);
+    try {
+        co_await sellUnitsFirst(data->store(), snapshot, &recorder, &setting);
+    } catch (const PhoneSoldElsewhere &refused) {
+        // That phone can no longer be sold here: it leaves the cart.
+        if (self) {
+            m_cart.remove(refused.unitId());
+            rebuild();
+        }
+        throw;
+    }
     if (!self) {
         if (recordWithoutItsScreen(data->store(), recorder, snapshot, setting))
             data->refreshChanged();

@@ -714,6 +714,14 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
         SharedData *data = &m_data;
         try {
             co_await sellUnitsFirst(data->store(), snapshot, recorder.get(), &setting);
+        } catch (const PhoneSoldElsewhere &refused) {
+            // That phone can no longer be sold here: it leaves the cart.
+            data->cartProvider().remove(refused.unitId());
+            if (self) {
+                m_busy = false;
+                rebuild();
+            }
+            throw;
         } catch (...) {
             if (self) {
                 m_busy = false;

@@ -107,9 +107,11 @@ QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot, con
                                                  ? store.findSale(*unit->saleId)
                                                  : std::nullopt;
             if (held)
-                throw AppError(phone + QStringLiteral(" was already sold in sale %1, so nothing was charged here.")
-                                           .arg(held->ref));
-            throw AppError(phone + QStringLiteral(" was already sold on another computer, so nothing was charged here."));
+                throw PhoneSoldElsewhere(
+                    phone + QStringLiteral(" was already sold in sale %1, so nothing was charged here.").arg(held->ref),
+                    unitId);
+            throw PhoneSoldElsewhere(
+                phone + QStringLiteral(" was already sold on another computer, so nothing was charged here."), unitId);
         }
         throw AppError(QStringLiteral("The service would not sell ") + phone.at(0).toLower() + phone.mid(1) +
                        QStringLiteral(", so nothing was charged here. Sync, then try again."));

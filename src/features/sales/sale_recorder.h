@@ -119,6 +119,19 @@ public:
     using AppError::AppError;
 };
 
+// Thrown by sellUnitsFirst when the service holds a phone of the cart sold
+// already (on another computer): the screen takes that phone out of its
+// cart, which can no longer sell it.
+class PhoneSoldElsewhere : public AppError
+{
+public:
+    PhoneSoldElsewhere(const QString &message, QString unitId) : AppError(message), m_unitId(std::move(unitId)) {}
+    const QString &unitId() const noexcept { return m_unitId; }
+
+private:
+    QString m_unitId;
+};
+
 class SaleRecorder
 {
 public:
