@@ -459,16 +459,10 @@ public:
     // on its way): record it as usual, its push goes with the same id. A
     // refusal throws AppError with the service's sentence, its amounts in
     // naira. Only the intent is written here, committed before the ask (the
-    // payment and its income), until the payment is recorded or refused: one
-    // left by a program that ended in between is settled by
-    // settlePaymentIntents.
+    // payment and its income, see keepSaleIntent), until the payment is
+    // recorded or refused: one left by a program that ended in between is
+    // settled by settleIntents.
     QCoro::Task<bool> takePaymentAtService(CustomerPayment payment, IncomeRecord income);
-    // The payments asked of the service whose answer was never recorded
-    // here (the program ended in between): each is asked again with its id
-    // (the service answers as it did) and, taken, recorded with its income
-    // as it would have been; refused, it is forgotten; unreached, it waits
-    // for the next run. Run by the retry queue before it sends anything.
-    QCoro::Task<void> settlePaymentIntents();
     // A payment whose push the service refused as it stands (more than its
     // invoice still owes there: paid meanwhile on another computer), with
     // the service's sentence. It leaves this computer's books: the payment
@@ -1661,6 +1655,12 @@ private:
     // (app_database_production.cpp): false when the service was not
     // reached.
     QCoro::Task<bool> settleRunOutputIntent(QJsonObject intent);
+    // Settles the intent of a payment asked of the service
+    // (takePaymentAtService, app_database_customers.cpp): asked again with
+    // its id (the service answers as it did), taken it is recorded with its
+    // income as it would have been, refused it is dropped; false when the
+    // service was not reached.
+    QCoro::Task<bool> settlePaymentIntent(QJsonObject intent);
     friend class Transaction;
     friend class StoreSql;
     friend class AppDatabaseTestAccess;

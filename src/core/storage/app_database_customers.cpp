@@ -5,6 +5,7 @@
 #include "core/storage/device_settings.h"
 #include "core/storage/payment_push.h"
 #include "core/storage/remote_rows.h"
+#include "core/storage/service_intents.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_runs.h"
 #include "core/storage/transaction.h"
@@ -118,10 +119,6 @@ QString nairaAmountsIn(const QString &text)
     out += text.mid(at);
     return out;
 }
-
-// The intent of a payment asked of the service (takePaymentAtService),
-// kept among the settings until the payment is recorded or refused.
-const QString kPaymentIntent = QStringLiteral("payment_intent:");
 
 // The id of the income a payment booked: its linked id, when its id has
 // one (a payment recorded by an older build booked it under an id of its own).
@@ -505,8 +502,9 @@ bool AppDatabase::receiveCustomerPayment(const CustomerPayment &payment, const I
     if (!recordCustomerPayment(payment, payment.invoiceId, takenAtService))
         return false;
     addIncome(linkedIncome(payment, income));
+    // A payment asked of the service first is stored now.
     if (takenAtService)
-        exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {kPaymentIntent + payment.id});
+        dropIntent(payment.id);
     tx.commit();
     return true;
 }
@@ -525,15 +523,13 @@ QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment, Inc
         co_return false;
     // What it will record here, committed before the ask: a program that
     // ends before the answer is recorded finds it at its next start.
-    const QString intentKey = kPaymentIntent + payment.id;
-    {
-        const QJsonObject intent{{QStringLiteral("payment"), payment.toJson()}, {QStringLiteral("income"), income.toJson()}};
+    keepIntent(intentkind::payment, payment.id,
+               scalar(QStringLiteral("SELECT biz_id FROM customers WHERE id = ?"), {payment.customerId}).toString(),
+               QJsonObject{{QStringLiteral("payment"), payment.toJson()}, {QStringLiteral("income"), income.toJson()}});
+    const auto forget = [this, id = payment.id] {
         Transaction tx(*this);
-        setMeta(intentKey, QString::fromUtf8(QJsonDocument(intent).toJson(QJsonDocument::Compact)));
+        dropIntent(id);
         tx.commit();
-    }
-    const auto forget = [this, intentKey] {
-        exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {intentKey});
     };
     const QJsonObject payload = customerPaymentPushPayload(payment, payment.invoiceId);
     std::optional<QString> refused;
@@ -566,53 +562,48 @@ QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment, Inc
     throw AppError(sentence + QStringLiteral(" Nothing was recorded here."));
 }
 
-QCoro::Task<void> AppDatabase::settlePaymentIntents()
+QCoro::Task<bool> AppDatabase::settlePaymentIntent(QJsonObject intent)
 {
-    QList<QJsonObject> intents;
-    for (const QJsonObject &row : select(QStringLiteral("SELECT key, value FROM app_meta WHERE key LIKE ? ORDER BY key"),
-                                         {kPaymentIntent + u'%'}))
-        intents << QJsonDocument::fromJson(row.value(QStringLiteral("value")).toString().toUtf8()).object();
-    const std::shared_ptr<SyncState> state = m_sync;
-    for (const QJsonObject &intent : std::as_const(intents)) {
-        CustomerPayment payment;
-        IncomeRecord income;
-        try {
-            payment = CustomerPayment::fromJson(intent.value(QStringLiteral("payment")).toObject());
-            income = IncomeRecord::fromJson(intent.value(QStringLiteral("income")).toObject());
-        } catch (const std::exception &error) {
-            qWarning() << "a payment's intent could not be read:" << error.what();
-            continue;
-        }
-        const QString key = kPaymentIntent + payment.id;
-        bool taken = false;
-        bool answered = true;
-        const QJsonObject payload = customerPaymentPushPayload(payment, payment.invoiceId);
-        try {
-            co_await api().pushCustomerPayment(payment.customerId, payload);
-            taken = true;
-        } catch (const std::exception &error) {
-            taken = background::alreadyDelivered(error);
-            answered = taken || refusalOf(error).has_value();
-            qInfo() << "a payment asked before the program ended:" << error.what();
-        }
-        if (state->storeGone())
-            co_return;
-        try {
-            Transaction tx(*this);
-            // A payment the pull brought first (from the service) has its
-            // income booked all the same.
-            if (taken && !receiveCustomerPayment(payment, income, true)) {
-                const IncomeRecord booked = linkedIncome(payment, income);
-                if (!selectOne(QStringLiteral("SELECT id FROM income WHERE id = ? LIMIT 1"), {booked.id}))
-                    addIncome(booked);
-            }
-            if (taken || answered)
-                exec(QStringLiteral("DELETE FROM app_meta WHERE key = ?"), {key});
-            tx.commit();
-        } catch (const std::exception &error) {
-            qWarning() << "a payment the service took was not recorded here:" << error.what();
-        }
+    const QString paymentId = intent.value(QLatin1String("target_id")).toString();
+    const QJsonObject record =
+        QJsonDocument::fromJson(intent.value(QLatin1String("record")).toString().toUtf8()).object();
+    CustomerPayment payment;
+    IncomeRecord income;
+    try {
+        payment = CustomerPayment::fromJson(record.value(QStringLiteral("payment")).toObject());
+        income = IncomeRecord::fromJson(record.value(QStringLiteral("income")).toObject());
+    } catch (const std::exception &error) {
+        qWarning() << "a payment's intent could not be read:" << error.what();
+        Transaction tx(*this);
+        dropIntent(paymentId);
+        tx.commit();
+        co_return true;
     }
+    const std::shared_ptr<SyncState> state = m_sync;
+    bool taken = false;
+    const QJsonObject payload = customerPaymentPushPayload(payment, payment.invoiceId);
+    try {
+        co_await api().pushCustomerPayment(payment.customerId, payload);
+        taken = true;
+    } catch (const std::exception &error) {
+        taken = background::alreadyDelivered(error);
+        qInfo() << "a payment asked before the program ended:" << error.what();
+        if (!taken && !refusalOf(error).has_value())
+            co_return false;
+    }
+    if (state->storeGone())
+        co_return false;
+    Transaction tx(*this);
+    // A payment the pull brought first (from the service) has its income
+    // booked all the same.
+    if (taken && !receiveCustomerPayment(payment, income, true)) {
+        const IncomeRecord booked = linkedIncome(payment, income);
+        if (!selectOne(QStringLiteral("SELECT id FROM income WHERE id = ? LIMIT 1"), {booked.id}))
+            addIncome(booked);
+    }
+    dropIntent(paymentId);
+    tx.commit();
+    co_return true;
 }
 
 QList<CustomerPayment> AppDatabase::getCustomerPayments(const QString &customerId)

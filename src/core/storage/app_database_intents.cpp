@@ -347,6 +347,8 @@ QCoro::Task<void> AppDatabase::settleIntents()
                 settled = co_await settleTransfer(*this, state, intent);
             else if (kind == intentkind::runOutput || kind == intentkind::runDelete)
                 settled.reached = co_await settleRunOutputIntent(intent);
+            else if (kind == intentkind::payment)
+                settled.reached = co_await settlePaymentIntent(intent);
             else
                 dropIntent(intent.value(QLatin1String("target_id")).toString());
             if (state->storeGone())

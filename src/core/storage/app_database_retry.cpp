@@ -453,7 +453,6 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
     // Acts a program left asked of the service before it stored them (a
     // payment among them) are settled before anything else is sent.
     co_await settleIntents();
-    co_await settlePaymentIntents();
     if (gone()) {
         result.skipped = true;
         co_return result;

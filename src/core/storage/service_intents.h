@@ -12,5 +12,6 @@ inline const QString conversion = QStringLiteral("proforma_conversion");
 inline const QString runOutput = QStringLiteral("run_output");
 inline const QString runDelete = QStringLiteral("run_delete");
 inline const QString transfer = QStringLiteral("transfer");
+inline const QString payment = QStringLiteral("customer_payment");
 
 } // namespace intentkind

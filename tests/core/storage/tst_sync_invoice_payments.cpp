@@ -119,7 +119,7 @@ struct Computers
     int intentsOn(AppDatabase &db)
     {
         return AppDatabaseTestAccess(db)
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM app_meta WHERE key LIKE 'payment_intent:%'"))
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents WHERE kind = 'customer_payment'"))
             .toInt();
     }
 
@@ -353,8 +353,11 @@ private slots:
         for (const CustomerPayment &left : {refused, later}) {
             const QJsonObject intent{{QStringLiteral("payment"), left.toJson()},
                                      {QStringLiteral("income"), c.incomeFor(left).toJson()}};
-            c.second->setMeta(QStringLiteral("payment_intent:") + left.id,
-                              QString::fromUtf8(QJsonDocument(intent).toJson(QJsonDocument::Compact)));
+            AppDatabaseTestAccess(*c.second)
+                .exec(QStringLiteral("INSERT INTO service_intents (id, biz_id, kind, target_id, record, created_at) "
+                                     "VALUES (?, ?, 'customer_payment', ?, ?, ?)"),
+                      {generateId(), c.f.bizId, left.id,
+                       QString::fromUtf8(QJsonDocument(intent).toJson(QJsonDocument::Compact)), nowLocal().toIso()});
         }
         c.restartSecond();
         QCOMPARE(c.countOn(*c.second, QStringLiteral("customer_payments")), 0);
