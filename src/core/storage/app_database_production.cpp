@@ -419,10 +419,24 @@ QCoro::Task<ProductionBatch> AppDatabase::recordProductionOutput(QString runId, 
         removeRunDeletedElsewhere(*this, runId);
         throw AppError(kRunDeletedElsewhere);
     }
-    Transaction tx(*this);
-    dropIntent(runId);
-    tx.commit();
-    throw AppError(answer == RunAnswer::Holds ? kOutputRecordedElsewhere : kOutputRefused);
+    {
+        Transaction tx(*this);
+        dropIntent(runId);
+        tx.commit();
+    }
+    if (answer == RunAnswer::Holds) {
+        // Recorded on another computer: the service just answered, so the
+        // run as it holds it (completed, that output, its item's stock) is
+        // read and stored now, rather than left waiting here until the
+        // next pull.
+        try {
+            co_await readRunFromServiceNow(run.bizId, runId);
+        } catch (const std::exception &error) {
+            qInfo() << "the run was not read after its output was refused:" << error.what();
+        }
+        throw AppError(kOutputRecordedElsewhere);
+    }
+    throw AppError(kOutputRefused);
 }
 
 QCoro::Task<bool> AppDatabase::settleRunOutputIntent(QJsonObject intent)

@@ -1495,8 +1495,11 @@ private Q_SLOTS:
                                     "added here."));
             QVERIFY(other->db->refusedCallLines(f.bizId).isEmpty());
         }
-        // Offline, the refusal brings the service's run and stock at once.
-        QCOMPARE(stockOf(*other->db, kGarri), secondOffline ? 35 : 30);
+        // Either way, the refusal brings the service's run and stock at
+        // once: completed with the first computer's output, no pull needed.
+        QCOMPARE(stockOf(*other->db, kGarri), 35);
+        QCOMPARE(producedOn(*other->db, run), QVariant(5));
+        QVERIFY(other->db->getPendingProductionBatches(f.bizId).isEmpty());
         QCOMPARE(f.fake.requestsTo(completePath, "POST").size(), secondOffline ? 3 : 2);
 
         sendAll(f, *other->db);
