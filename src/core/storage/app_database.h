@@ -1661,6 +1661,9 @@ private:
     // income as it would have been, refused it is dropped; false when the
     // service was not reached.
     QCoro::Task<bool> settlePaymentIntent(QJsonObject intent);
+    // Settles the intent of a warehouse's dispatch or a waybill's receipt
+    // (app_database_waybills.cpp) the same way.
+    QCoro::Task<bool> settleWaybillIntent(QJsonObject intent);
     friend class Transaction;
     friend class StoreSql;
     friend class AppDatabaseTestAccess;

@@ -349,6 +349,8 @@ QCoro::Task<void> AppDatabase::settleIntents()
                 settled.reached = co_await settleRunOutputIntent(intent);
             else if (kind == intentkind::payment)
                 settled.reached = co_await settlePaymentIntent(intent);
+            else if (kind == intentkind::dispatch || kind == intentkind::receipt)
+                settled.reached = co_await settleWaybillIntent(intent);
             else
                 dropIntent(intent.value(QLatin1String("target_id")).toString());
             if (state->storeGone())

@@ -13,5 +13,7 @@ inline const QString runOutput = QStringLiteral("run_output");
 inline const QString runDelete = QStringLiteral("run_delete");
 inline const QString transfer = QStringLiteral("transfer");
 inline const QString payment = QStringLiteral("customer_payment");
+inline const QString dispatch = QStringLiteral("waybill_dispatch");
+inline const QString receipt = QStringLiteral("waybill_receipt");
 
 } // namespace intentkind

@@ -1,7 +1,9 @@
 #include "core/storage/sync_result.h"
 #include "features/sales/proforma_conversion.h"
 #include "features/sales/sale_recorder.h"
+#include "core/storage/stock_lines.h"
 #include "shared/models/production_batch.h"
+#include "shared/models/waybill.h"
 #include "shared/utils/app_error.h"
 #include "support/sale_rows.h"
 
@@ -320,6 +322,66 @@ AskedAct transfer(StoreFixture &)
                          .arg(place);
         return facts;
     };
+    return act;
+}
+
+// The shipment's waybills and the rice at both places, in words.
+QStringList shipmentFacts(AppDatabase &db)
+{
+    AppDatabaseTestAccess sql(db);
+    QStringList facts = countsOf(db, {"service_intents", "waybills"});
+    for (const QJsonObject &row : sql.select(QStringLiteral("SELECT status FROM waybills ORDER BY id"), {}))
+        facts << row.value(QStringLiteral("status")).toString();
+    for (const QString &place : {kShop, kMain})
+        facts << QStringLiteral("%1 rice at %2")
+                     .arg(sql.scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM inventory_batches "
+                                                    "WHERE item_id = ? AND location_id = ?"),
+                                     {kRice, place})
+                              .toInt())
+                     .arg(place);
+    return facts;
+}
+
+// 4 bags of rice dispatched from the shop to the main branch, as the
+// warehouse's dispatch sheet sends them.
+QCoro::Task<void> dispatchRice(AppDatabase &db, QString bizId)
+{
+    const Waybill waybill = db.prepareDispatch(bizId, kShop, {WarehouseDispatchLine{kRice, QStringLiteral("Rice"), QStringLiteral("Bag"), 4}},
+                                               QStringLiteral("For the weekend"), std::nullopt, std::nullopt, kMain);
+    const QString key = generateId();
+    const bool there = co_await db.dispatchAtService(waybill, key);
+    db.recordDispatch(waybill, there, key);
+}
+
+AskedAct dispatch(StoreFixture &f)
+{
+    AskedAct act;
+    act.path = QStringLiteral("/api/inventory/waybills/dispatch/");
+    act.method = "POST";
+    act.perform = [bizId = f.bizId](AppDatabase &db) { return dispatchRice(db, bizId); };
+    act.recorded = shipmentFacts;
+    return act;
+}
+
+// The same shipment, dispatched before, received at the main branch as
+// its Confirm Receipt does.
+AskedAct receipt(StoreFixture &f)
+{
+    waitTask(dispatchRice(*f.db, f.bizId));
+    const QString waybillId = f.sql().scalar(QStringLiteral("SELECT id FROM waybills")).toString();
+    AskedAct act;
+    act.path = QStringLiteral("/api/inventory/waybills/%1/receive/").arg(waybillId);
+    act.method = "POST";
+    act.perform = [waybillId](AppDatabase &db) -> QCoro::Task<void> {
+        Waybill waybill;
+        waybill.id = waybillId;
+        const std::optional<QString> staff = QStringLiteral("staff-1");
+        const std::optional<QString> name = QStringLiteral("Bola");
+        const QString key = generateId();
+        const bool there = co_await db.receiveAtService(waybill, staff, name, key);
+        db.receiveWaybillAtBranch(waybill, staff, name, there, key);
+    };
+    act.recorded = shipmentFacts;
     return act;
 }
 
@@ -647,9 +709,14 @@ private Q_SLOTS:
             << QStringLiteral("This run has already been completed.");
         QTest::newRow("a run deleted") << 3 << QStringList{"0 service_intents", "0 production_batches", "20 rice"}
                                        << QString();
-        // Moved again, it is a move of its own: not asked again here.
         QTest::newRow("a batch moved")
             << 4 << QStringList{"0 service_intents", "6 rice at loc-shop", "14 rice at loc-main"} << QString();
+        QTest::newRow("a shipment dispatched")
+            << 5 << QStringList{"0 service_intents", "1 waybills", "in_transit", "6 rice at loc-shop", "10 rice at loc-main"}
+            << QString();
+        QTest::newRow("a shipment received")
+            << 6 << QStringList{"0 service_intents", "1 waybills", "received", "6 rice at loc-shop", "14 rice at loc-main"}
+            << QString();
     }
     void anActTakenAsItsProgramEndsIsRecordedOnceAtTheNextStart()
     {
@@ -659,7 +726,7 @@ private Q_SLOTS:
         StoreFixture f;
         seed(f);
         const std::function<AskedAct(StoreFixture &)> acts[] = {phoneSale, proformaConversion, runOutput, runDelete,
-                                                                transfer};
+                                                                transfer,  dispatch,           receipt};
         AskedAct act = acts[kind](f);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
@@ -693,7 +760,8 @@ private Q_SLOTS:
         QCOMPARE(act.recorded(*reopened), recordedOnce);
         QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
 
-        if (kind != 4) {
+        // A move or a shipment done again is one of its own.
+        if (kind < 4) {
             const QString again = refusalOf(act.perform(*reopened));
             QVERIFY2(!again.contains(QStringLiteral("another computer")), qPrintable(again));
             if (kind == 0)
