@@ -319,7 +319,16 @@ QJsonObject FakeService::saveState() const
             o.insert(it.key(), *it);
         return o;
     };
+    // The first answer to each Idempotency-Key: a call repeated after a
+    // restart of the service is still answered as the first time.
+    QJsonObject answered;
+    for (auto it = m_answered.begin(); it != m_answered.end(); ++it)
+        answered.insert(QString::fromUtf8(it.key()),
+                        QJsonObject{{QStringLiteral("status"), it->status},
+                                    {QStringLiteral("body"), it->body},
+                                    {QStringLiteral("encoded"), QString::fromUtf8(it->encoded)}});
     return QJsonObject{{QStringLiteral("business"), m_business},
+                       {QStringLiteral("answered"), answered},
                        {QStringLiteral("accounts"), accounts},
                        {QStringLiteral("settings"), m_settings},
                        {QStringLiteral("collections"), collections},
@@ -378,6 +387,17 @@ bool FakeService::loadState(const QJsonObject &state)
     m_accessTokens = tokens(state.value(QLatin1String("access_tokens")).toObject());
     m_refreshTokens = tokens(state.value(QLatin1String("refresh_tokens")).toObject());
     m_tokenCounter = state.value(QLatin1String("token_counter")).toInt();
+    // A state saved before the answers were kept has none.
+    m_answered.clear();
+    const QJsonObject answered = state.value(QLatin1String("answered")).toObject();
+    for (auto it = answered.begin(); it != answered.end(); ++it) {
+        const QJsonObject first = it->toObject();
+        Reply reply;
+        reply.status = first.value(QLatin1String("status")).toInt(200);
+        reply.body = first.value(QLatin1String("body"));
+        reply.encoded = first.value(QLatin1String("encoded")).toString().toUtf8();
+        m_answered.insert(it.key().toUtf8(), reply);
+    }
     return true;
 }
 

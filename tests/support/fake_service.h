@@ -207,8 +207,9 @@ public:
     void setPageSize(int size) { m_pageSize = size > 0 ? size : 1; }
 
     // --- the whole state, for a service that outlives its process ---
-    // The business, accounts, settings, kept collections and objects and
-    // the tokens issued (not scripts, handlers or the recorder).
+    // The business, accounts, settings, kept collections and objects, the
+    // tokens issued and the first answer to each Idempotency-Key (not
+    // scripts, handlers or the recorder).
     QJsonObject saveState() const;
     // Replaces the state with one saveState gave; false (and nothing
     // changed) when `state` is not such a state.
@@ -238,6 +239,10 @@ public:
     // way while the client records more).
     void holdAnswers(const QString &path, const QByteArray &method = "GET");
     void releaseAnswers();
+    // New requests are answered as they come again; the answers held so
+    // far wait for releaseAnswers() (a client that went while the service
+    // worked, its answer never read).
+    void stopHolding() { m_heldPaths.clear(); }
     int heldAnswers() const;
     // `method` requests to `path` are carried out as they come, and their
     // connection is closed instead of the answer (a change the service

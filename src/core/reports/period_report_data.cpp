@@ -174,6 +174,8 @@ SalesReportData gatherSalesReport(AppDatabase &store, const ReportRequest &reque
     // kept, never the year's records together.
     StaffTally staff;
     TopItemTally top;
+    QList<std::pair<QString, QString>> phones; // sale id, unit id
+    QStringList saleIds;                       // by ledger line
     store.eachSale(bizId, scope.window.from, scope.window.to, [&](const Sale &sale) {
         if (sale.voided || !atLocation(sale.locationId, request.locationId) || !scope.holds(sale.createdAt))
             return;
@@ -183,8 +185,22 @@ SalesReportData gatherSalesReport(AppDatabase &store, const ReportRequest &reque
         if (request.owner)
             staff.add(sale.staffName, sale.staffId, receivedAmount(sale));
         top.add(sale);
-        data.ledger.append({sale.createdAt, sale.ref, saleItemsText(sale), sale.total, sale.type, sale.payments});
+        data.ledger.append({sale.createdAt, sale.ref, saleItemsText(sale), sale.total, sale.type, sale.payments, {}});
+        for (const SaleItem &line : sale.items) {
+            if (line.unitId && !line.unitId->isEmpty())
+                phones.append({sale.id, *line.unitId});
+        }
+        saleIds.append(sale.id);
     });
+    // A phone sold on two computers shows as two sales: each is marked.
+    const QHash<QString, DoubledSale> doubled = store.doubledSales(phones);
+    for (qsizetype i = 0; i < data.ledger.size(); ++i) {
+        const auto found = doubled.constFind(saleIds.at(i));
+        if (found == doubled.cend())
+            continue;
+        data.ledger[i].doubledWith = found->otherRef;
+        ++data.doubledSales;
+    }
     // A location's report counts that location's agent desk only.
     double commission = 0;
     int agentCount = 0;

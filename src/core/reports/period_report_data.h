@@ -80,6 +80,9 @@ struct ReportSaleLine
     double total = 0;
     QString paymentType;
     QList<SalePayment> payments;
+    // The other sale that holds one of its phones (sold on two computers
+    // out of reach of the service), until one of them is voided.
+    std::optional<QString> doubledWith;
 };
 
 struct ReportStaffStat
@@ -102,6 +105,7 @@ struct SalesReportData
     QList<ReportStaffStat> staff;          // owner only, highest revenue first
     QList<TopItem> topItems;               // at most 10
     QList<ReportSaleLine> ledger;          // newest first
+    int doubledSales = 0;                  // ledger lines marked doubledWith
 };
 SalesReportData gatherSalesReport(AppDatabase &store, const ReportRequest &request);
 

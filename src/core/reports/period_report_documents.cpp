@@ -97,9 +97,17 @@ pdf::Document salesReportLayout(const SalesReportData &data)
             const bool onePart = line.payments.size() == 1 && line.payments.first().mode == line.paymentType;
             for (const SalePayment &part : onePart ? QList<SalePayment>() : line.payments)
                 type += QLatin1Char('\n') + paymentTypeLabel(part.mode) + QLatin1Char(' ') + pdf::naira(part.amount);
-            table.addTextRow({dateTimeCell(line.time), line.ref, line.itemsText, pdf::naira(line.total), type});
+            QString ref = line.ref;
+            if (line.doubledWith)
+                ref += QStringLiteral("\nPossible double sale");
+            table.addTextRow({dateTimeCell(line.time), ref, line.itemsText, pdf::naira(line.total), type});
         }
         doc.add(table.block());
+        if (data.doubledSales > 0)
+            doc.add(smallNote(QStringLiteral("Possible double sale (%1 marked above): a phone held by two sales, "
+                                             "sold on two computers. Each is counted until one is voided; void one "
+                                             "if the customer paid only once.")
+                                  .arg(data.doubledSales)));
     }
     return doc;
 }

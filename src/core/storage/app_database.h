@@ -6,6 +6,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/utils/date_time.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -33,6 +34,7 @@ struct Combo;
 struct DayLine;
 struct DayLineSales;
 struct DeviceReturn;
+struct DoubledSale;
 struct DeviceUnit;
 struct DeviceUnitEvent;
 struct DishRecipe;
@@ -433,19 +435,42 @@ public:
     // was paid there. Applied at once, then pushed in the background.
     // Refused (AppError) for a voided invoice and for more than is owed (the
     // invoice's balance, or without one the customer's). A payment whose id
-    // is already stored changes nothing and returns false.
+    // is already stored changes nothing and returns false. `takenAtService`:
+    // the service took it already (takePaymentAtService): it is stored as
+    // delivered, nothing is sent, and what is owed here no longer bounds it.
     bool recordCustomerPayment(const CustomerPayment &payment,
-                               const std::optional<QString> &invoiceId = std::nullopt);
+                               const std::optional<QString> &invoiceId = std::nullopt,
+                               bool takenAtService = false);
+    // The refusal recordCustomerPayment would give now, writing nothing.
+    void checkCustomerPayment(const CustomerPayment &payment, const std::optional<QString> &invoiceId);
     // A payment received from a customer (against payment.invoiceId, when
-    // set) with its income, in one transaction: both or nothing. A retry
-    // with the payment's id already stored changes nothing and returns false.
-    bool receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income);
+    // set) with its income, in one transaction: both or nothing. The income
+    // is stored under the payment's linked id (deriveRelatedId) when the
+    // payment's id has one, so that a refusal of the payment finds its own
+    // income. A retry with the payment's id already stored changes nothing
+    // and returns false. `takenAtService` as for recordCustomerPayment.
+    bool receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income,
+                                bool takenAtService = false);
+    // Takes a payment against an invoice at the service before it is
+    // recorded here, so that an invoice paid meanwhile on another computer
+    // is not paid twice: true when the service took it (record it and
+    // `income` with receiveCustomerPayment and `takenAtService`); false when
+    // it was not reached or cannot take it yet (the invoice's own push still
+    // on its way): record it as usual, its push goes with the same id. A
+    // refusal throws AppError with the service's sentence, its amounts in
+    // naira. Only the intent is written here, committed before the ask (the
+    // payment and its income, see keepSaleIntent), until the payment is
+    // recorded or refused: one left by a program that ended in between is
+    // settled by settleIntents.
+    QCoro::Task<bool> takePaymentAtService(CustomerPayment payment, IncomeRecord income);
     // A payment whose push the service refused as it stands (more than its
     // invoice still owes there: paid meanwhile on another computer), with
     // the service's sentence. It leaves this computer's books: the payment
     // goes, the invoice and the balance lose what it took off them, and the
     // next pull reads the service's figures again whole. Its income stays
-    // (the money was taken). The refusal is kept with the refused calls
+    // (the money was taken) but no longer counts as debt collected: its
+    // linked income line becomes a "Refused Payment" that says what to do
+    // with the money (pushed too). The refusal is kept with the refused calls
     // (refusedCallLines), naming the amount, the customer, the invoice and
     // what to do with the money, until the user dismisses it. A payment no
     // longer stored changes nothing.
@@ -628,7 +653,9 @@ public:
     // not hold the batch yet (transferBatch then queues it). A refusal
     // throws AppError naming the item, the quantity, both places and what
     // the source holds at the service now. `requestKey` as for
-    // closeTabAtService. Writes nothing here.
+    // closeTabAtService. Writes only the move's intent here (see
+    // keepSaleIntent), which transferBatch removes; intents a program left
+    // are settled first.
     QCoro::Task<bool> transferBatchAtService(QString batchId, QString toLocationId, int qty, QString note,
                                              QString requestKey);
     // Undoes here what a call the service refused for good had done (its
@@ -737,6 +764,13 @@ public:
     // Tells the service (through the outbox) that units it sold for a sale
     // that was then not recorded are back in stock. Unit id and item id.
     void putUnitsBackAtService(const QList<std::pair<QString, QString>> &units);
+    // A phone sold twice (each of two computers sold it out of reach of the
+    // service). Of the sales named in `saleUnits` (a sale's id and a unit one of its
+    // lines holds), those whose phone is held by another sale that is not
+    // voided (the one its unit names here, as the service sold it), the
+    // phone not brought back from this one; and that other sale too, when
+    // it is among them. Until one of the two is voided. By sale id.
+    QHash<QString, DoubledSale> doubledSales(const QList<std::pair<QString, QString>> &saleUnits);
     // Back in stock (a voided sale, a unit the customer brought back); the
     // sale is cleared, the sale time kept. A unit already in stock, held
     // for repair, damaged or written off is refused with AppError; an
@@ -1110,6 +1144,42 @@ public:
     // yet is pushed whole. An unknown id does nothing.
     void markProformaConverted(const QString &proformaId, const QString &saleId, const QString &requestKey = {},
                                bool takenByService = false);
+
+    // --- one-time acts asked of the service first (app_database_intents.cpp) ---
+
+    // A one-time act asked of the service before it is stored here (a
+    // phone's sale, a proforma's conversion, a run's output or delete, a
+    // batch's move) keeps its intent in a committed row first: what it
+    // records here and the keys it is asked with. What stores the act
+    // (recordSale, markProformaConverted, completeProductionBatch,
+    // deletePendingProductionBatch, transferBatch) removes the intent in
+    // its own transaction; an act given up removes it by dropIntent. Until
+    // then the caller holds it, and settleIntents leaves it alone.
+    // Keeps the intent of a sale whose phones from stock are asked first:
+    // `recording` as it will be stored, its unitsAsked.keys holding each
+    // unit's key. Commits at once: call it outside any transaction.
+    void keepSaleIntent(const SaleRecording &recording);
+    // The same of a quotation's conversion into `recording`'s sale, asked
+    // with `requestKey`; `newCustomer` is made with it.
+    void keepConversionIntent(const QString &proformaId, const QString &proformaRef, const QString &requestKey,
+                              const SaleRecording &recording, const std::optional<Customer> &newCustomer);
+    // Removes the intent about `targetId` (a sale id, a quotation id, a run
+    // id): the act was stored or given up. Inside the caller's transaction.
+    void dropIntent(const QString &targetId);
+    // The intents no caller holds (left by a program that ended before the
+    // answer came) are settled, oldest first: each is asked again with its
+    // own keys (the service answers a repeated key as it did the first
+    // time) and, taken, recorded here as its screen would have; one the
+    // service refuses is dropped, and one that can no longer be recorded
+    // here is undone at the service where it can be and named on the Cloud
+    // Sync card. Unreached, an intent stays for the next settling. Run at
+    // the start of every retry run and before any act is asked again; a
+    // second settling waits for the one going. Never throws.
+    QCoro::Task<void> settleIntents();
+    // Names on the Cloud Sync card, among the refused changes, an act that
+    // could not be settled, in `line`'s words. Inside the caller's
+    // transaction.
+    void nameUnsettledAct(const QString &bizId, const QString &line);
 
     // --- services (app_database_sales.cpp) ---
 
@@ -1578,6 +1648,22 @@ private:
     // Screens never run SQL: the statements below are for the store's own
     // members, Transaction, StoreSql (storage code that is not a member)
     // and the tests' access.
+    // Keeps one intent (see keepSaleIntent) and holds it for its caller;
+    // its id.
+    QString keepIntent(const QString &kind, const QString &targetId, const QString &bizId, const QJsonObject &record);
+    // Settles one intent of a run, its output or its delete
+    // (app_database_production.cpp): false when the service was not
+    // reached.
+    QCoro::Task<bool> settleRunOutputIntent(QJsonObject intent);
+    // Settles the intent of a payment asked of the service
+    // (takePaymentAtService, app_database_customers.cpp): asked again with
+    // its id (the service answers as it did), taken it is recorded with its
+    // income as it would have been, refused it is dropped; false when the
+    // service was not reached.
+    QCoro::Task<bool> settlePaymentIntent(QJsonObject intent);
+    // Settles the intent of a warehouse's dispatch or a waybill's receipt
+    // (app_database_waybills.cpp) the same way.
+    QCoro::Task<bool> settleWaybillIntent(QJsonObject intent);
     friend class Transaction;
     friend class StoreSql;
     friend class AppDatabaseTestAccess;

@@ -5,13 +5,16 @@
 #include "core/storage/device_settings.h"
 #include "core/storage/payment_push.h"
 #include "core/storage/remote_rows.h"
+#include "core/storage/service_intents.h"
 #include "core/storage/store_sql.h"
+#include "core/storage/sync_runs.h"
 #include "core/storage/transaction.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
 #include "shared/models/customer.h"
 #include "shared/models/field_patch.h"
 #include "shared/models/finance.h"
+#include "core/storage/sync_state.h"
 #include "core/storage/background.h"
 #include "shared/utils/app_error.h"
 #include "shared/models/json_read.h"
@@ -20,9 +23,11 @@
 #include <QCoro/QCoroTask>
 #include <QDebug>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -94,6 +99,44 @@ QCoro::Task<> sendPayment(ApiClient &client, QString customerId, QJsonObject pay
         if (!*refused)
             throw;
     }
+}
+
+// The service writes amounts as decimals ("This payment of 10500.00 is
+// more than the 0.00 still owed", or "10,500.00"): each is given in naira
+// ("₦10,500", "₦0") for the sentence shown.
+QString nairaAmountsIn(const QString &text)
+{
+    static const QRegularExpression amount(
+        QStringLiteral("(?<![\\d.,₦])(?:\\d{1,3}(?:,\\d{3})+|\\d+)\\.\\d{2}(?![\\d])"));
+    QString out;
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = amount.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        out += text.mid(at, found.capturedStart() - at);
+        out += formatNaira(found.captured().remove(u',').toDouble());
+        at = found.capturedEnd();
+    }
+    out += text.mid(at);
+    return out;
+}
+
+// The id of the income a payment booked: its linked id, when its id has
+// one (a payment recorded by an older build booked it under an id of its own).
+std::optional<QString> linkedIncomeId(const QString &paymentId)
+{
+    try {
+        return deriveRelatedId(paymentId);
+    } catch (const std::out_of_range &) {
+        return std::nullopt;
+    }
+}
+
+// The payment's income under its linked id.
+IncomeRecord linkedIncome(const CustomerPayment &payment, IncomeRecord income)
+{
+    if (const std::optional<QString> linked = linkedIncomeId(payment.id))
+        income.id = *linked;
+    return income;
 }
 
 } // namespace
@@ -271,13 +314,8 @@ void AppDatabase::addCustomerCredit(const QString &customerId, const std::option
     tx.commit();
 }
 
-bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const std::optional<QString> &invoiceId)
+void AppDatabase::checkCustomerPayment(const CustomerPayment &payment, const std::optional<QString> &invoiceId)
 {
-    Transaction tx(*this);
-    // A retry of a payment already taken (the same id) changes nothing.
-    if (scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE id = ?"), {payment.id}).toInt() > 0)
-        return false;
-
     const auto customerRow = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"),
                                        {payment.customerId});
     const auto invoiceRow = invoiceId
@@ -303,8 +341,30 @@ bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
     if (onInvoice && payment.amount > *onInvoice + halfKobo)
         throw AppError(QStringLiteral("That is more than the %1 still owed on this invoice. Enter %1 or less.")
                            .arg(formatNaira(*onInvoice)));
+}
+
+bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const std::optional<QString> &invoiceId,
+                                        bool takenAtService)
+{
+    Transaction tx(*this);
+    // A retry of a payment already taken (the same id) changes nothing.
+    if (scalar(QStringLiteral("SELECT COUNT(*) FROM customer_payments WHERE id = ?"), {payment.id}).toInt() > 0)
+        return false;
+    // Once the service took it, its figures are the ones that stand.
+    if (!takenAtService)
+        checkCustomerPayment(payment, invoiceId);
+    const auto customerRow = selectOne(QStringLiteral("SELECT * FROM customers WHERE id = ? LIMIT 1"),
+                                       {payment.customerId});
+    const auto invoiceRow = invoiceId
+        ? selectOne(QStringLiteral("SELECT * FROM invoices WHERE id = ? LIMIT 1"), {*invoiceId})
+        : std::nullopt;
 
     insertOrReplace(kPayments, payment.toJson());
+    // Taken at the service, the payment is delivered, and the balance and
+    // the invoice it moved there keep their push state: nothing is sent.
+    if (takenAtService)
+        exec(QStringLiteral("UPDATE customer_payments SET synced = 1 WHERE id = ?"), {payment.id});
+    const QVariant keepState = takenAtService ? 1 : 0;
     const DateTime now = nowLocal();
     QList<RowRef> linked;
 
@@ -312,9 +372,9 @@ bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
         const Customer customer = Customer::fromJson(*customerRow);
         const double balance = std::max(customer.totalOwed - payment.amount, 0.0);
         const std::optional<DateTime> debtSince = balance > 0 ? customer.debtSince : std::nullopt;
-        exec(QStringLiteral("UPDATE customers SET total_owed = ?, debt_since = ?, updated_at = ?, synced = 0 "
-                            "WHERE id = ?"),
-             {balance, optionalTime(debtSince), now.toIso(), customer.id});
+        exec(QStringLiteral("UPDATE customers SET total_owed = ?, debt_since = ?, updated_at = ?, "
+                            "synced = CASE WHEN ? = 1 THEN synced ELSE 0 END WHERE id = ?"),
+             {balance, optionalTime(debtSince), now.toIso(), keepState, customer.id});
         // Marked with the payment only when nothing else of it waits.
         if (customerRow->value(QStringLiteral("synced")).toInt() == 1)
             linked << RowRef{kCustomers, customer.id};
@@ -329,11 +389,15 @@ bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
         if (invoiceRow) {
             const Invoice invoice = Invoice::fromJson(*invoiceRow);
             const double paid = std::max(0.0, std::min(invoice.amountPaid + payment.amount, invoice.total));
-            exec(QStringLiteral("UPDATE invoices SET amount_paid = ?, status = ?, updated_at = ?, synced = 0 "
-                                "WHERE id = ?"),
-                 {paid, statusAfterPayment(invoice.total, paid), now.toIso(), invoice.id});
+            exec(QStringLiteral("UPDATE invoices SET amount_paid = ?, status = ?, updated_at = ?, "
+                                "synced = CASE WHEN ? = 1 THEN synced ELSE 0 END WHERE id = ?"),
+                 {paid, statusAfterPayment(invoice.total, paid), now.toIso(), keepState, invoice.id});
             linked << RowRef{kInvoices, invoice.id};
         }
+    }
+    if (takenAtService) {
+        tx.commit();
+        return true;
     }
 
     PaymentPush send = paymentPush(*this, payment.customerId, payment.id);
@@ -380,17 +444,42 @@ void AppDatabase::settleRefusedPayment(const QString &paymentId, const QString &
              {customer.totalOwed + payment.amount, now.toIso(), now.toIso(), customer.id});
     }
 
-    // Kept with the calls the service refused, as the payment it sent.
+    // Its income stays (the money was taken) but is no debt collected: its
+    // line says so and what to do with the money, here and at the service.
     const QString amount = formatNaira(payment.amount);
+    QString incomeLine = QStringLiteral("Payment — %1").arg(who);
+    if (const std::optional<QString> incomeId = linkedIncomeId(payment.id)) {
+        const auto incomeRow = selectOne(QStringLiteral("SELECT * FROM income WHERE id = ? LIMIT 1"), {*incomeId});
+        if (incomeRow) {
+            const IncomeRecord before = IncomeRecord::fromJson(*incomeRow);
+            if (before.category == IncomeRecord::categoryCreditReceived) {
+                IncomeRecord refused = before;
+                refused.category = IncomeRecord::categoryRefusedPayment;
+                refused.description = QStringLiteral("Refused payment — %1: hand the %2 back or keep it as credit")
+                                          .arg(who, amount);
+                incomeLine = refused.description;
+                std::optional<QStringList> changed = background::formPushKeys(
+                    *this, QStringLiteral("income"), refused.id, incomePushPayload(before), incomePushPayload(refused));
+                exec(QStringLiteral("UPDATE income SET category = ?, description = ?, synced = 0 WHERE id = ?"),
+                     {refused.category, refused.description, refused.id});
+                background::push(*this, QStringLiteral("income"), refused.id, incomePushPayload(refused),
+                                 &ApiClient::pushIncome, {.formKeys = std::move(changed)});
+            } else {
+                incomeLine = before.description;
+            }
+        }
+    }
+
+    // Kept with the calls the service refused, as the payment it sent.
     QString label = QStringLiteral("Payment of %1 from %2").arg(amount, who);
     if (!ref.isEmpty())
         label += QStringLiteral(" (invoice %1)").arg(ref);
-    QString why = reason;
+    QString why = nairaAmountsIn(reason);
     if (!why.isEmpty() && !why.endsWith(u'.'))
         why += u'.';
-    why += QStringLiteral(" It was not taken off what %1 owes. Hand the %2 back to %1 and void its income "
-                          "\"Payment — %1\", or keep it as %1's credit.")
-               .arg(who, amount);
+    why += QStringLiteral(" It was not taken off what %1 owes and is not counted as debt collected. Hand the %2 "
+                          "back to %1 and void its income \"%3\", or keep it as %1's credit.")
+               .arg(who, amount, incomeLine);
     const QJsonObject body = customerPaymentPushPayload(payment, payment.invoiceId);
     exec(QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, body, label, attempts, last_error, "
                         "created_at, request_id, refused_at) "
@@ -406,14 +495,115 @@ void AppDatabase::settleRefusedPayment(const QString &paymentId, const QString &
     tx.commit();
 }
 
-bool AppDatabase::receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income)
+bool AppDatabase::receiveCustomerPayment(const CustomerPayment &payment, const IncomeRecord &income,
+                                         bool takenAtService)
 {
     Transaction tx(*this);
-    if (!recordCustomerPayment(payment, payment.invoiceId))
+    if (!recordCustomerPayment(payment, payment.invoiceId, takenAtService))
         return false;
-    addIncome(income);
+    addIncome(linkedIncome(payment, income));
+    // A payment asked of the service first is stored now.
+    if (takenAtService)
+        dropIntent(payment.id);
     tx.commit();
     return true;
+}
+
+QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment, IncomeRecord income)
+{
+    if (!payment.invoiceId || syncPaused(*this))
+        co_return false;
+    // The service pays an invoice it holds: one whose credit is still on
+    // its way goes with the retry queue behind it.
+    const QString invoiceId = *payment.invoiceId;
+    if (background::pushOnItsWay(*this, kCredits, invoiceId)
+        || scalar(QStringLiteral("SELECT COUNT(*) FROM customer_credits WHERE id = ? AND synced = 0"), {invoiceId})
+                   .toInt()
+               > 0)
+        co_return false;
+    // What it will record here, committed before the ask: a program that
+    // ends before the answer is recorded finds it at its next start.
+    keepIntent(intentkind::payment, payment.id,
+               scalar(QStringLiteral("SELECT biz_id FROM customers WHERE id = ?"), {payment.customerId}).toString(),
+               QJsonObject{{QStringLiteral("payment"), payment.toJson()}, {QStringLiteral("income"), income.toJson()}});
+    const auto forget = [this, id = payment.id] {
+        Transaction tx(*this);
+        dropIntent(id);
+        tx.commit();
+    };
+    const QJsonObject payload = customerPaymentPushPayload(payment, payment.invoiceId);
+    std::optional<QString> refused;
+    try {
+        co_await api().pushCustomerPayment(payment.customerId, payload);
+        co_return true;
+    } catch (const std::exception &error) {
+        const auto *api = dynamic_cast<const ApiError *>(&error);
+        // It holds this payment already (an earlier try was taken).
+        if (background::alreadyDelivered(error))
+            co_return true;
+        // A customer or invoice it does not hold yet: the push goes later.
+        if (api && api->status() && (*api->status() == 404 || *api->status() == 410)) {
+            qInfo() << "payment not taken at the service yet:" << error.what();
+            forget();
+            co_return false;
+        }
+        refused = refusalOf(error);
+        if (!refused) {
+            // Unanswered: recorded here now, its push goes with the same id.
+            qInfo() << "payment not reached:" << error.what();
+            forget();
+            co_return false;
+        }
+    }
+    forget();
+    QString sentence = nairaAmountsIn(*refused);
+    if (!sentence.endsWith(u'.'))
+        sentence += u'.';
+    throw AppError(sentence + QStringLiteral(" Nothing was recorded here."));
+}
+
+QCoro::Task<bool> AppDatabase::settlePaymentIntent(QJsonObject intent)
+{
+    const QString paymentId = intent.value(QLatin1String("target_id")).toString();
+    const QJsonObject record =
+        QJsonDocument::fromJson(intent.value(QLatin1String("record")).toString().toUtf8()).object();
+    CustomerPayment payment;
+    IncomeRecord income;
+    try {
+        payment = CustomerPayment::fromJson(record.value(QStringLiteral("payment")).toObject());
+        income = IncomeRecord::fromJson(record.value(QStringLiteral("income")).toObject());
+    } catch (const std::exception &error) {
+        qWarning() << "a payment's intent could not be read:" << error.what();
+        Transaction tx(*this);
+        dropIntent(paymentId);
+        tx.commit();
+        co_return true;
+    }
+    const std::shared_ptr<SyncState> state = m_sync;
+    bool taken = false;
+    const QJsonObject payload = customerPaymentPushPayload(payment, payment.invoiceId);
+    try {
+        co_await api().pushCustomerPayment(payment.customerId, payload);
+        taken = true;
+    } catch (const std::exception &error) {
+        taken = background::alreadyDelivered(error);
+        qInfo() << "a payment asked before the program ended:" << error.what();
+        if (!taken && !refusalOf(error).has_value())
+            co_return false;
+    }
+    if (state->storeGone())
+        co_return false;
+    Transaction tx(*this);
+    // A payment the pull brought first (from the service) has its income
+    // booked all the same.
+    if (taken && !receiveCustomerPayment(payment, income, true)) {
+        const IncomeRecord booked = linkedIncome(payment, income);
+        if (!selectOne(QStringLiteral("SELECT id FROM income WHERE id = ? LIMIT 1"), {booked.id}))
+            addIncome(booked);
+    }
+    dropIntent(paymentId);
+    tx.commit();
+    co_return true;
 }
 
 QList<CustomerPayment> AppDatabase::getCustomerPayments(const QString &customerId)

@@ -5,7 +5,10 @@
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
 #include "core/storage/device_settings.h"
+#include "core/storage/service_intents.h"
 #include "core/storage/sql_query.h"
+#include "core/storage/store_sql.h"
+#include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/models/audit_log_entry.h"
 #include "shared/models/customer.h"
@@ -14,6 +17,7 @@
 #include "shared/models/json_read.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include "core/storage/insufficient_material.h"
 #include "core/storage/json_columns.h"
@@ -101,6 +105,44 @@ std::pair<double, double> outputCosts(const ProductionBatch &run, const AppDatab
     return {otherCost, unitCost};
 }
 
+
+QJsonValue optionalNumber(const std::optional<double> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+std::optional<double> numberOrNone(const QJsonValue &value)
+{
+    return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
+// A run's output as its intent keeps it.
+QJsonObject outputToJson(const AppDatabase::ProductionOutput &output)
+{
+    return {{QStringLiteral("cost_per_unit"), optionalNumber(output.costPerUnit)},
+            {QStringLiteral("expiry_date"), output.expiryDate ? QJsonValue(output.expiryDate->toIso()) : QJsonValue()},
+            {QStringLiteral("location_id"), output.locationId ? QJsonValue(*output.locationId) : QJsonValue()},
+            {QStringLiteral("manufacture_date"), output.manufactureDate.toIso()},
+            {QStringLiteral("other_cost"), optionalNumber(output.otherCost)},
+            {QStringLiteral("qty_produced"), output.qtyProduced},
+            {QStringLiteral("selling_price"), optionalNumber(output.sellingPrice)}};
+}
+
+AppDatabase::ProductionOutput outputFromJson(const QJsonObject &json)
+{
+    AppDatabase::ProductionOutput output;
+    output.costPerUnit = numberOrNone(json.value(QLatin1String("cost_per_unit")));
+    output.expiryDate = DateTime::parse(json.value(QLatin1String("expiry_date")).toString());
+    if (const QJsonValue location = json.value(QLatin1String("location_id")); location.isString())
+        output.locationId = location.toString();
+    output.manufactureDate =
+        DateTime::parse(json.value(QLatin1String("manufacture_date")).toString()).value_or(nowLocal());
+    output.otherCost = numberOrNone(json.value(QLatin1String("other_cost")));
+    output.qtyProduced = json.value(QLatin1String("qty_produced")).toInt();
+    output.sellingPrice = numberOrNone(json.value(QLatin1String("selling_price")));
+    return output;
+}
+
 // What the service answered a one-time act on a run asked of it at once.
 enum class RunAnswer {
     Taken,
@@ -132,6 +174,16 @@ QCoro::Task<RunAnswer> askAboutRun(AppDatabase &db, ApiCall call, QString reques
         qInfo() << "production run call unanswered:" << error.what();
         co_return RunAnswer::NotReached;
     }
+}
+
+// A run still waiting for its output that another computer deleted: gone
+// here too (that computer put its materials back), with any intent about it.
+void removeRunDeletedElsewhere(AppDatabase &db, const QString &runId)
+{
+    Transaction tx(db);
+    db.dropIntent(runId);
+    StoreSql(db).exec(QStringLiteral("DELETE FROM production_batches WHERE id = ? AND qty_produced IS NULL"), {runId});
+    tx.commit();
 }
 
 // A run the service holds as this file does (its last push taken).
@@ -176,6 +228,22 @@ static void returnMaterials(AppDatabase &db, const ProductionBatch &run)
     const DateTime now = nowLocal();
     for (const ProductionMaterialLine &line : run.materials)
         db.addBatch(arrivingBatch(line.itemId, std::nullopt, int(wholePiecesFor(line.qty)), line.costPrice, now, now));
+}
+
+// The delete of a run the service carried out for this computer, stored:
+// `row` is the run as it was asked. A pull may have removed the run before
+// the delete was stored here: its materials come back all the same.
+static void storeRunDeletedAtService(AppDatabase &db, const QJsonObject &row)
+{
+    const QString runId = row.value(QStringLiteral("id")).toString();
+    Transaction tx(db);
+    if (StoreSql(db).selectOne(kRunById, {runId})) {
+        db.deletePendingProductionBatch(runId, AppDatabase::RunAsked::Taken);
+    } else {
+        returnMaterials(db, ProductionBatch::fromJson(withJsonList(row, QStringLiteral("materials"))));
+        db.dropIntent(runId);
+    }
+    tx.commit();
 }
 
 ProductionBatch AppDatabase::produceBatch(const InventoryItem &finishedItem, const std::optional<QString> &locationId,
@@ -290,6 +358,8 @@ ProductionBatch AppDatabase::completeProductionBatch(const QString &runId, const
     }
     run.qtyProduced = qty;
     run.otherCost = otherCost;
+    // An output asked of the service first is stored now.
+    dropIntent(runId);
     if (heldByService(*row)) {
         // The service completes the run it holds once: its completion is a
         // call of its own (already carried out when it was asked at once),
@@ -314,6 +384,9 @@ QCoro::Task<ProductionBatch> AppDatabase::recordProductionOutput(QString runId, 
 {
     if (output.qtyProduced < 1)
         throw AppError(kQtyMustBePositive);
+    // An output of this run left asked by a program that ended first is
+    // stored before the run is looked at.
+    co_await settleIntents();
     const auto row = selectOne(kRunById, {runId});
     if (!row)
         throw AppError(kRunNotFound);
@@ -328,6 +401,10 @@ QCoro::Task<ProductionBatch> AppDatabase::recordProductionOutput(QString runId, 
     const double otherCost = outputCosts(run, output).first;
     ApiCall call = apicall::completeProductionBatch(runId, productionCompletionPayload(output.qtyProduced, otherCost));
     const QString requestKey = generateId();
+    // Kept before the ask: a program that ends before the output is stored
+    // here has it stored at its next start (settleRunOutputIntent).
+    keepIntent(intentkind::runOutput, runId, run.bizId,
+               QJsonObject{{QStringLiteral("output"), outputToJson(output)}, {QStringLiteral("key"), requestKey}});
     const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
     switch (answer) {
     case RunAnswer::Taken:
@@ -335,18 +412,105 @@ QCoro::Task<ProductionBatch> AppDatabase::recordProductionOutput(QString runId, 
     case RunAnswer::NotReached:
         co_return completeProductionBatch(runId, output, RunAsked::NotReached, requestKey);
     case RunAnswer::Holds:
-        throw AppError(kOutputRecordedElsewhere);
-    case RunAnswer::Gone: {
-        // The computer that deleted it put its materials back.
-        Transaction tx(*this);
-        exec(QStringLiteral("DELETE FROM production_batches WHERE id = ? AND qty_produced IS NULL"), {runId});
-        tx.commit();
-        throw AppError(kRunDeletedElsewhere);
-    }
     case RunAnswer::Refused:
         break;
+    case RunAnswer::Gone:
+        // The computer that deleted it put its materials back.
+        removeRunDeletedElsewhere(*this, runId);
+        throw AppError(kRunDeletedElsewhere);
+    }
+    {
+        Transaction tx(*this);
+        dropIntent(runId);
+        tx.commit();
+    }
+    if (answer == RunAnswer::Holds) {
+        // Recorded on another computer: the service just answered, so the
+        // run as it holds it (completed, that output, its item's stock) is
+        // read and stored now, rather than left waiting here until the
+        // next pull.
+        try {
+            co_await readRunFromServiceNow(run.bizId, runId);
+        } catch (const std::exception &error) {
+            qInfo() << "the run was not read after its output was refused:" << error.what();
+        }
+        throw AppError(kOutputRecordedElsewhere);
     }
     throw AppError(kOutputRefused);
+}
+
+QCoro::Task<bool> AppDatabase::settleRunOutputIntent(QJsonObject intent)
+{
+    const QString runId = intent.value(QLatin1String("target_id")).toString();
+    const QJsonObject record =
+        QJsonDocument::fromJson(intent.value(QLatin1String("record")).toString().toUtf8()).object();
+    const std::shared_ptr<SyncState> state = m_sync;
+    if (intent.value(QLatin1String("kind")).toString() == intentkind::runDelete) {
+        const QString requestKey = record.value(QLatin1String("key")).toString();
+        const RunAnswer answer = co_await askAboutRun(*this, apicall::deleteProductionBatch(runId), requestKey);
+        if (state->storeGone() || answer == RunAnswer::NotReached)
+            co_return false;
+        if (answer == RunAnswer::Taken) {
+            storeRunDeletedAtService(*this, record.value(QLatin1String("run")).toObject());
+        } else if (answer == RunAnswer::Gone) {
+            removeRunDeletedElsewhere(*this, runId);
+        } else {
+            // Its output recorded on another computer, or refused: the run
+            // stays.
+            Transaction tx(*this);
+            dropIntent(runId);
+            tx.commit();
+        }
+        co_return true;
+    }
+    const ProductionOutput output = outputFromJson(record.value(QLatin1String("output")).toObject());
+    const QString requestKey = record.value(QLatin1String("key")).toString();
+    const auto row = selectOne(kRunById, {runId});
+    if (!row || output.qtyProduced < 1) {
+        Transaction tx(*this);
+        dropIntent(runId);
+        tx.commit();
+        co_return true;
+    }
+    const ProductionBatch run = ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials")));
+    const double otherCost = outputCosts(run, output).first;
+    ApiCall call = apicall::completeProductionBatch(runId, productionCompletionPayload(output.qtyProduced, otherCost));
+    const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
+    if (state->storeGone() || answer == RunAnswer::NotReached)
+        co_return false;
+    if (scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents WHERE id = ?"),
+               {intent.value(QLatin1String("id")).toString()})
+            .toInt()
+        == 0)
+        co_return true;
+    if (answer == RunAnswer::Taken) {
+        QString reason;
+        try {
+            completeProductionBatch(runId, output, RunAsked::Taken);
+            co_return true;
+        } catch (const std::exception &error) {
+            reason = QString::fromUtf8(error.what());
+        }
+        Transaction tx(*this);
+        dropIntent(runId);
+        nameUnsettledAct(run.bizId,
+                         runLabel(run) + QStringLiteral(": its output of %1 was taken by the service as Tovra closed, "
+                                                        "but could not be stored on this computer afterwards (%2). "
+                                                        "Count the stock of %3 and set it.")
+                                             .arg(QString::number(output.qtyProduced), reason, run.finishedItemName));
+        tx.commit();
+        co_return true;
+    }
+    if (answer == RunAnswer::Gone) {
+        removeRunDeletedElsewhere(*this, runId);
+        co_return true;
+    }
+    // Its output recorded on another computer, or refused: nothing was
+    // added anywhere for this one.
+    Transaction tx(*this);
+    dropIntent(runId);
+    tx.commit();
+    co_return true;
 }
 
 void AppDatabase::settleRefusedRunOutput(const QString &runId, bool gone)
@@ -429,6 +593,8 @@ void AppDatabase::deletePendingProductionBatch(const QString &runId, RunAsked as
         throw AppError(QStringLiteral("This run has already been completed — void it instead."));
     returnMaterials(*this, run);
     exec(QStringLiteral("DELETE FROM production_batches WHERE id = ?"), {runId});
+    // A delete asked of the service first is stored now.
+    dropIntent(runId);
     if (asked != RunAsked::Taken)
         tellRunDeleted(*this, run, requestKey);
     tx.commit();
@@ -436,6 +602,9 @@ void AppDatabase::deletePendingProductionBatch(const QString &runId, RunAsked as
 
 QCoro::Task<void> AppDatabase::deleteProductionRun(QString runId)
 {
+    // A delete or an output of this run left asked by a program that ended
+    // first is stored before the run is looked at.
+    co_await settleIntents();
     const auto row = selectOne(kRunById, {runId});
     if (!row)
         co_return;
@@ -447,34 +616,28 @@ QCoro::Task<void> AppDatabase::deleteProductionRun(QString runId)
         throw AppError(QStringLiteral("This run has already been completed — void it instead."));
     ApiCall call = apicall::deleteProductionBatch(runId);
     const QString requestKey = generateId();
+    // Kept before the ask, with the run as it is: a program that ends
+    // before the delete is stored here has it stored at its next start.
+    keepIntent(intentkind::runDelete, runId, row->value(QStringLiteral("biz_id")).toString(),
+               QJsonObject{{QStringLiteral("run"), *row}, {QStringLiteral("key"), requestKey}});
     const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
     switch (answer) {
-    case RunAnswer::Taken: {
-        // A pull may have removed the run the service deleted for this
-        // computer before the delete was stored here: its materials come
-        // back all the same.
-        Transaction tx(*this);
-        if (selectOne(kRunById, {runId}))
-            deletePendingProductionBatch(runId, RunAsked::Taken);
-        else
-            returnMaterials(*this, ProductionBatch::fromJson(withJsonList(*row, QStringLiteral("materials"))));
-        tx.commit();
+    case RunAnswer::Taken:
+        storeRunDeletedAtService(*this, *row);
         co_return;
-    }
     case RunAnswer::NotReached:
         deletePendingProductionBatch(runId, RunAsked::NotReached, requestKey);
         co_return;
-    case RunAnswer::Gone: {
+    case RunAnswer::Gone:
         // Deleted on another computer, which put its materials back.
-        Transaction tx(*this);
-        exec(QStringLiteral("DELETE FROM production_batches WHERE id = ? AND qty_produced IS NULL"), {runId});
-        tx.commit();
+        removeRunDeletedElsewhere(*this, runId);
         co_return;
-    }
     case RunAnswer::Holds:
-        throw AppError(kDeleteOfCompletedRun);
     case RunAnswer::Refused:
         break;
     }
-    throw AppError(kDeleteRefused);
+    Transaction tx(*this);
+    dropIntent(runId);
+    tx.commit();
+    throw AppError(answer == RunAnswer::Holds ? kDeleteOfCompletedRun : kDeleteRefused);
 }

@@ -450,6 +450,14 @@ QCoro::Task<SyncResult> AppDatabase::retryPendingSync(QString bizId)
         co_return result;
     }
 
+    // Acts a program left asked of the service before it stored them (a
+    // payment among them) are settled before anything else is sent.
+    co_await settleIntents();
+    if (gone()) {
+        result.skipped = true;
+        co_return result;
+    }
+
     // Calls first: a row that a call still waiting changes is held back
     // until that call has gone (below). A call the service refused is not
     // sent again in this run.

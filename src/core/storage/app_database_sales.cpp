@@ -219,6 +219,8 @@ void AppDatabase::recordSale(const SaleRecording &recording)
         addSoldDeviceUnit(unit, sale.id, sale.staffId, sale.staffName);
     if (recording.owed > 0 && sale.customerId)
         addCustomerCredit(*sale.customerId, sale.id, recording.owed, sale.ref);
+    // Its phones' sale asked of the service first is stored now.
+    dropIntent(sale.id);
     tx.commit();
 }
 
@@ -360,8 +362,11 @@ void AppDatabase::restoreSaleLineStock(const Sale &sale, const SaleItem &line, c
     if (line.unitId) {
         // A unit already returned, swapped out or held for repair was taken
         // back by its return.
+        // One that names another sale (the phone was sold twice, and the
+        // service kept the other sale) stays that sale's.
         const auto unit = getDeviceUnitById(*line.unitId);
-        const bool stillSold = !unit || unit->status == DeviceUnitStatus::sold;
+        const bool stillSold =
+            !unit || (unit->status == DeviceUnitStatus::sold && (!unit->saleId || *unit->saleId == sale.id));
         // A serial written down at the till was never received into stock.
         const bool writtenDownAtTill = !unit
             || scalar(QStringLiteral("SELECT COUNT(*) FROM device_unit_events WHERE unit_id = ? AND kind = 'received'"),
@@ -511,6 +516,8 @@ void AppDatabase::markProformaConverted(const QString &proformaId, const QString
     ProformaInvoice converted = *stored;
     converted.converted = true;
     converted.convertedSaleId = saleId;
+    // A conversion asked of the service first is stored now.
+    dropIntent(proformaId);
     if (!proformaHeldByService(proformaId)) {
         // Made here and not at the service yet: no other computer has it.
         exec(QStringLiteral("UPDATE proforma_invoices SET converted = 1, converted_sale_id = ?, synced = 0 "

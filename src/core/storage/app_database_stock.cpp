@@ -4,6 +4,7 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/service_intents.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/sqlite_direct.h"
 #include "core/storage/sync_state.h"
@@ -472,6 +473,8 @@ bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
                                 bool movedAtService, const QString &requestKey)
 {
     Transaction tx(*this);
+    // A move asked of the service first is stored now.
+    dropIntent(batchId);
     const auto row = selectOne(QStringLiteral("SELECT * FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
     if (!row)
         return false;
@@ -513,6 +516,9 @@ bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
 QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString toLocationId, int qty, QString note,
                                                       QString requestKey)
 {
+    // A move of this batch left asked by a program that ended first is
+    // stored before the batch is looked at.
+    co_await settleIntents();
     const auto row = selectOne(QStringLiteral("SELECT b.item_id, b.location_id, b.synced, i.name "
                                               "FROM inventory_batches b LEFT JOIN inventory i ON i.id = b.item_id "
                                               "WHERE b.id = ? LIMIT 1"),
@@ -531,6 +537,13 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
         co_return false;
     const QString act = QStringLiteral("batch transfer");
     const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(toLocationId, qty, note, requestKey));
+    // Kept before the ask: a program that ends before the move is stored
+    // here has it stored at its next start (settleIntents).
+    keepIntent(intentkind::transfer, batchId, bizIdForItem(itemId).value_or(QString()),
+               QJsonObject{{QStringLiteral("to_location_id"), toLocationId},
+                           {QStringLiteral("qty"), qty},
+                           {QStringLiteral("note"), note},
+                           {QStringLiteral("key"), requestKey}});
     const AskedFirst asked = co_await askFirst(*this, call, requestKey, act);
     if (!asked.refusal)
         co_return asked.taken;
@@ -562,6 +575,11 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
         ? QStringLiteral("that batch holds only %1 at %2 now, probably sold on another computer")
               .arg(QString::number(std::max<qint64>(*held, 0)), from)
         : background::serviceReasonInWords(reason);
+    {
+        Transaction tx(*this);
+        dropIntent(batchId);
+        tx.commit();
+    }
     throw AppError(what + why + QStringLiteral(". Nothing was moved; sync, then try again."));
 }
 

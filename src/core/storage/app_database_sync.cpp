@@ -68,6 +68,8 @@ const QStringList &pendingCountStatements()
             plain("combos"),
             plain("dish_recipes"),
             plain("restaurant_day_lines"),
+            // Acts asked of the service whose answer was never stored here.
+            QStringLiteral("SELECT COUNT(*) as c FROM service_intents WHERE biz_id = ? OR biz_id IS NULL"),
             // A call kept before the business was stored has no business
             // of its own; there is only the one business on the device.
             QStringLiteral("SELECT COUNT(*) as c FROM pending_calls WHERE (biz_id = ? OR biz_id IS NULL) AND refused_at IS NULL"),

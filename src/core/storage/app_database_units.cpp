@@ -12,11 +12,13 @@
 #include "shared/models/finance.h"
 #include "shared/models/inventory_item.h"
 #include "shared/models/json_read.h"
+#include "shared/models/sale.h"
 
 #include <QCoro/QCoroTask>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include "core/storage/json_columns.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
@@ -247,7 +249,10 @@ void AppDatabase::sellDeviceUnit(const QString &unitId, const QString &itemId, c
     const auto unit = getDeviceUnitById(unitId);
     if (!unit)
         throw AppError(QStringLiteral("This unit is no longer on record."));
-    if (unit->status != DeviceUnitStatus::inStock && unit->status != DeviceUnitStatus::reserved)
+    // The service's sale of it for this very sale may have come back with a
+    // pull before the sale was stored here (its program ended in between).
+    const bool pulledOwnSale = soldAtService && unit->status == DeviceUnitStatus::sold && unit->saleId == saleId;
+    if (unit->status != DeviceUnitStatus::inStock && unit->status != DeviceUnitStatus::reserved && !pulledOwnSale)
         throw AppError(refusal(*unit, QStringLiteral("sold"), DeviceUnitStatus::sold));
     const QString now = nowLocal().toIso();
     exec(QStringLiteral("UPDATE device_units SET status = 'sold', sale_id = ?, sold_at = ?, updated_at = ? WHERE id = ?"),
@@ -296,6 +301,36 @@ void AppDatabase::putUnitsBackAtService(const QList<std::pair<QString, QString>>
     for (const auto &[unitId, itemId] : units)
         tellUnitRestocked(*this, unitId, bizIdForItem(itemId));
     tx.commit();
+}
+
+QHash<QString, DoubledSale> AppDatabase::doubledSales(const QList<std::pair<QString, QString>> &saleUnits)
+{
+    QHash<QString, DoubledSale> doubled;
+    if (saleUnits.isEmpty())
+        return doubled;
+    QSet<QString> named;
+    for (const auto &[saleId, unitId] : saleUnits)
+        named.insert(saleId);
+    for (const auto &[saleId, unitId] : saleUnits) {
+        if (unitId.isEmpty())
+            continue;
+        // The sale the phone's unit names, standing, when it is not this
+        // one and the phone did not come back from this one (sold again).
+        const auto other = selectOne(
+            QStringLiteral("SELECT t.id, t.ref, (SELECT ref FROM sales WHERE id = ?) AS own_ref "
+                           "FROM device_units u JOIN sales t ON t.id = u.sale_id "
+                           "WHERE u.id = ? AND t.id <> ? AND t.voided = 0 AND NOT EXISTS (SELECT 1 FROM sales s "
+                           "WHERE s.id = ? AND s.voided = 1) AND NOT EXISTS (SELECT 1 FROM device_returns r "
+                           "WHERE r.original_unit_id = u.id AND r.original_sale_id = ?) LIMIT 1"),
+            {saleId, unitId, saleId, saleId, saleId});
+        if (!other)
+            continue;
+        const QString otherId = other->value(QStringLiteral("id")).toString();
+        doubled.insert(saleId, {otherId, other->value(QStringLiteral("ref")).toString(), unitId});
+        if (named.contains(otherId))
+            doubled.insert(otherId, {saleId, other->value(QStringLiteral("own_ref")).toString(), unitId});
+    }
+    return doubled;
 }
 
 void AppDatabase::restockUnit(const QString &unitId, const QString &itemId, const std::optional<QString> &staffId,

@@ -3,6 +3,8 @@
 #include "core/api/push_payloads.h"
 #include "core/storage/app_database.h"
 #include "core/storage/background.h"
+#include "core/storage/service_intents.h"
+#include "core/storage/sync_state.h"
 #include "core/storage/sql_query.h"
 #include "core/storage/store_sql.h"
 #include "core/storage/stock_lines.h"
@@ -273,10 +275,19 @@ QCoro::Task<bool> AppDatabase::dispatchAtService(Waybill waybill, QString reques
     }
     const QString what = QStringLiteral("dispatch");
     const ApiCall call = apicall::dispatchWaybill(waybillPushPayload(waybill));
+    // Kept before the ask: a program that ends before the dispatch is
+    // stored here has it stored at its next start (settleWaybillIntent).
+    keepIntent(intentkind::dispatch, waybill.id, waybill.bizId,
+               QJsonObject{{QStringLiteral("waybill"), waybill.toJson()}, {QStringLiteral("key"), requestKey}});
     const AskedFirst asked = co_await askFirst(*this, call, requestKey, what);
     if (!asked.refusal)
         co_return asked.taken;
     const QString reason = *asked.refusal;
+    {
+        Transaction tx(*this);
+        dropIntent(waybill.id);
+        tx.commit();
+    }
     // What the warehouse holds at the service now, item by item, when it can
     // be read: the first line it cannot cover is named.
     QHash<QString, qint64> held;
@@ -315,6 +326,8 @@ QCoro::Task<bool> AppDatabase::dispatchAtService(Waybill waybill, QString reques
 void AppDatabase::recordDispatch(const Waybill &waybill, bool atService, const QString &requestKey)
 {
     Transaction tx(*this);
+    // A dispatch asked of the service first is stored now.
+    dropIntent(waybill.id);
     const QString warehouseId = waybill.fromLocationId.value_or(QString());
     const QHash<QString, qint64> needed = neededPerItem(waybill.items);
     if (!atService) {
@@ -377,10 +390,76 @@ QCoro::Task<bool> AppDatabase::receiveAtService(Waybill waybill, std::optional<Q
     const QString what = QStringLiteral("waybill receipt");
     const ApiCall call =
         apicall::markWaybillReceived(stored->id, staffId, staffName, receiptBatches(*stored, requestKey));
+    // Kept before the ask, as a dispatch's.
+    keepIntent(intentkind::receipt, stored->id, stored->bizId,
+               QJsonObject{{QStringLiteral("staff_id"), staffId ? QJsonValue(*staffId) : QJsonValue()},
+                           {QStringLiteral("staff_name"), staffName ? QJsonValue(*staffName) : QJsonValue()},
+                           {QStringLiteral("key"), requestKey}});
     const AskedFirst asked = co_await askFirst(*this, call, requestKey, what);
     if (!asked.refusal)
         co_return asked.taken;
+    {
+        Transaction tx(*this);
+        dropIntent(stored->id);
+        tx.commit();
+    }
     throw AppError(refusedAsCancelled(*asked.refusal) ? kCancelledShipment : kReceivedElsewhere);
+}
+
+QCoro::Task<bool> AppDatabase::settleWaybillIntent(QJsonObject intent)
+{
+    const QString waybillId = intent.value(QLatin1String("target_id")).toString();
+    const QJsonObject record =
+        QJsonDocument::fromJson(intent.value(QLatin1String("record")).toString().toUtf8()).object();
+    const QString requestKey = record.value(QLatin1String("key")).toString();
+    const bool dispatch = intent.value(QLatin1String("kind")).toString() == intentkind::dispatch;
+    const std::shared_ptr<SyncState> state = m_sync;
+    const auto drop = [this, &waybillId] {
+        Transaction tx(*this);
+        dropIntent(waybillId);
+        tx.commit();
+    };
+    std::optional<Waybill> stored;
+    {
+        StoreSql sql(*this);
+        stored = storedWaybill(sql, waybillId);
+    }
+    // Stored meanwhile (a dispatch), or nothing left to receive.
+    if (dispatch ? stored.has_value() : (!stored || stored->isReceived() || stored->isCancelled() || !stored->toLocationId)) {
+        drop();
+        co_return true;
+    }
+    const Waybill waybill =
+        dispatch ? Waybill::fromJson(record.value(QLatin1String("waybill")).toObject()) : *stored;
+    const auto optText = [&record](const char *key) {
+        const QJsonValue value = record.value(QLatin1String(key));
+        return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+    };
+    const std::optional<QString> staffId = optText("staff_id");
+    const std::optional<QString> staffName = optText("staff_name");
+    const ApiCall call = dispatch
+        ? apicall::dispatchWaybill(waybillPushPayload(waybill))
+        : apicall::markWaybillReceived(waybillId, staffId, staffName, receiptBatches(waybill, requestKey));
+    const QString what = dispatch ? QStringLiteral("dispatch left asked") : QStringLiteral("receipt left asked");
+    const AskedFirst asked = co_await askFirst(*this, call, requestKey, what);
+    if (state->storeGone() || (!asked.taken && !asked.refusal))
+        co_return false;
+    if (scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents WHERE id = ?"),
+               {intent.value(QLatin1String("id")).toString()})
+            .toInt()
+        == 0)
+        co_return true;
+    // Refused (the stock went, or another computer received it): nothing
+    // was done for this one; the pull brings the service's waybill.
+    if (asked.refusal) {
+        drop();
+        co_return true;
+    }
+    if (dispatch)
+        recordDispatch(waybill, true, requestKey);
+    else
+        receiveWaybillAtBranch(waybill, staffId, staffName, true, requestKey);
+    co_return true;
 }
 
 void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::optional<QString> &staffId,
@@ -388,6 +467,8 @@ void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::opti
                                          const QString &requestKey)
 {
     Transaction tx(*this);
+    // A receipt asked of the service first is stored now.
+    dropIntent(waybill.id);
     // The stored waybill decides, not the copy a screen held: a second
     // confirmation (another screen, a double tap) finds it received.
     StoreSql sql(*this);

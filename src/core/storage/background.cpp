@@ -1334,7 +1334,8 @@ QString locationName(AppDatabase &database, const QString &locationId, const QSt
 }
 
 // A sale of a unit the service held sold already (by a sale of another
-// computer): both sales hold the same phone.
+// computer): both sales hold the same phone. The sale the service kept is
+// named once the pull has brought it (the unit names it then).
 QString refusedUnitSaleLine(AppDatabase &database, const QJsonObject &row, const QString &saleId)
 {
     const QString unitId = refusedPathId(row, QStringLiteral("sell"));
@@ -1342,10 +1343,18 @@ QString refusedUnitSaleLine(AppDatabase &database, const QJsonObject &row, const
         textOf(database, QStringLiteral("SELECT serial_no FROM device_units WHERE id = ?"), unitId);
     const QString ref = textOf(database, QStringLiteral("SELECT ref FROM sales WHERE id = ?"), saleId);
     const QString phone = serial.isEmpty() ? QString() : QStringLiteral(" (phone ") + serialTail(serial) + u')';
+    const auto kept = unitId.isEmpty() ? std::optional<QJsonObject>()
+                                       : StoreSql(database).selectOne(
+                                             QStringLiteral("SELECT t.ref FROM device_units u JOIN sales t "
+                                                            "ON t.id = u.sale_id WHERE u.id = ? AND t.id <> ?"),
+                                             {unitId, saleId});
+    const QString keptRef = kept ? kept->value(QStringLiteral("ref")).toString().trimmed() : QString();
+    const QString soldThere = keptRef.isEmpty() ? QStringLiteral("had already sold that phone")
+                                                : QStringLiteral("had already sold that phone in sale ") + keptRef;
     return QStringLiteral("Possible double sale: sale ") + (ref.isEmpty() ? saleId : ref) + phone +
-           QStringLiteral(" was recorded on this computer, but the service had already sold that phone, probably "
-                          "on another computer. Compare the phone's sales and void one if the customer paid only "
-                          "once.");
+           QStringLiteral(" was recorded on this computer, but the service ") + soldThere +
+           QStringLiteral(", probably on another computer. Compare the phone's sales and void one if the customer "
+                          "paid only once.");
 }
 
 // " Its waybill WB-… is cancelled." for each waybill a refused call names
@@ -1541,6 +1550,10 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
                                   "computer. Compare the sales made from it and void one if the customer bought "
                                   "only once.");
         }
+    } else if (kind == QLatin1String("unsettled_act")) {
+        // An act asked of the service that could not be settled afterwards
+        // (AppDatabase::nameUnsettledAct): its label says it all.
+        return label;
     } else if (kind == QLatin1String("student_fee")) {
         // A fee for a student removed on another computer: the service refused
         // nothing, it had no student to add the fee to.

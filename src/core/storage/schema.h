@@ -11,7 +11,7 @@
 // statement fails, so the enclosing exclusive transaction rolls back.
 namespace schema {
 
-inline constexpr int kVersion = 71;
+inline constexpr int kVersion = 72;
 
 // Runs one statement; throws on failure.
 void exec(QSqlDatabase &db, const QString &sql);
@@ -19,10 +19,10 @@ bool tableExists(QSqlDatabase &db, const QString &table);
 bool columnExists(QSqlDatabase &db, const QString &table, const QString &column);
 QStringList columnNames(QSqlDatabase &db, const QString &table);
 
-// A new file: the 41 tables in their order, then the six indexes of the
+// A new file: the 42 tables in their order, then the six indexes of the
 // tables made by statements of the create itself.
 void onCreate(QSqlDatabase &db);
-// An older file (version 1 to 70): steps 2 to 71 as needed.
+// An older file (version 1 to 71): steps 2 to 72 as needed.
 void onUpgrade(QSqlDatabase &db, int oldVersion);
 
 // Partial indexes "idx_<table>_pending" of the rows with synced = 0, on the
@@ -90,6 +90,8 @@ void createDishRecipesTable(QSqlDatabase &db);
 void createPosDaySessionsTable(QSqlDatabase &db);
 void createPosOptionsTable(QSqlDatabase &db);
 void createExpenseHeadsTable(QSqlDatabase &db);
+// The one-time acts asked of the service before they are stored here.
+void createServiceIntentsTable(QSqlDatabase &db);
 // The sales of each customer, for the customers' figures.
 void createSalesByCustomerIndex(QSqlDatabase &db);
 

@@ -75,6 +75,7 @@ void onCreate(QSqlDatabase &db)
     createExpensesTable(db);
     createNotificationsTable(db);
     createExpenseHeadsTable(db);
+    createServiceIntentsTable(db);
     createSalesByCustomerIndex(db);
     createCountedIncomeIndex(db);
     createOwnIndexes(db);

@@ -194,4 +194,20 @@ void createAuditLogTable(QSqlDatabase &db)
     exec(db, QStringLiteral("CREATE INDEX idx_audit_log_biz ON audit_log (biz_id, created_at DESC)"));
 }
 
+void createServiceIntentsTable(QSqlDatabase &db)
+{
+    // One row per act asked of the service first (a phone's sale, a
+    // proforma's conversion, a run's output), written and committed before
+    // the ask: `record` (JSON) holds what the act records here and the
+    // request's key, `target_id` the record it is about. The row goes in the
+    // transaction that stores the act, or when the act is given up.
+    exec(db, QStringLiteral("CREATE TABLE service_intents ("
+                            "id TEXT PRIMARY KEY, "
+                            "biz_id TEXT, "
+                            "kind TEXT NOT NULL, "
+                            "target_id TEXT NOT NULL, "
+                            "record TEXT NOT NULL, "
+                            "created_at TEXT NOT NULL)"));
+}
+
 } // namespace schema

@@ -570,6 +570,8 @@ void onUpgrade(QSqlDatabase &db, int oldVersion)
     if (runs(71)) // what a batch made here held before its first take, which its first push sends
         addColumnsUnless(db, QStringLiteral("inventory_batches"), QStringLiteral("received_qty"),
                          {"received_qty INTEGER"});
+    if (runs(72)) // a one-time act asked of the service, kept until what it records here is stored
+        createUnless(db, QStringLiteral("service_intents"), createServiceIntentsTable);
 }
 
 } // namespace schema

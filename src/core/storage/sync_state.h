@@ -110,6 +110,12 @@ struct SyncState
     // them need not wait for its push (background::awaitsFirstPush).
     QSet<QString> delivered;
 
+    // --- one-time acts asked of the service first (service_intents) ---
+    // Intents whose ask a caller of this store is still awaiting:
+    // settleIntents leaves them to that caller.
+    QSet<QString> intentsInHand;
+    bool settlingIntents = false; // a settleIntents is going
+
     // The lists the last pulls stored whole, by the pull's name of the
     // list: a hash of their objects, the tables their rows went to and the
     // change counter then. The same list again, none of those tables

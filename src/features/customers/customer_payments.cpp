@@ -8,6 +8,8 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
+#include <QCoro/QCoroTask>
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,15 +26,12 @@ double parseAmount(const QString &text)
     return amount;
 }
 
-PaymentRecorded record(SharedData &data, const Customer &customer, const std::optional<Invoice> &invoice,
-                       double amount, const QString &mode, const QString &paymentId)
-{
-    const std::optional<Business> &business = data.businessProvider();
-    if (!business)
-        throw AppError(QStringLiteral("Failed."));
-    const std::optional<AppUser> &user = data.currentUserProvider();
-    const DateTime now = nowLocal();
+namespace {
 
+CustomerPayment paymentOf(SharedData &data, const Customer &customer, const std::optional<Invoice> &invoice,
+                          double amount, const QString &mode, const QString &paymentId)
+{
+    const std::optional<AppUser> &user = data.currentUserProvider();
     CustomerPayment payment;
     payment.id = paymentId.isEmpty() ? generateId() : paymentId;
     payment.customerId = customer.id;
@@ -43,29 +42,72 @@ PaymentRecorded record(SharedData &data, const Customer &customer, const std::op
         payment.staffId = user->id;
         payment.staffName = user->name;
     }
-    payment.createdAt = now;
+    payment.createdAt = nowLocal();
+    return payment;
+}
 
+// The "Credit Received" income a payment books.
+IncomeRecord incomeOf(SharedData &data, const Customer &customer, const CustomerPayment &payment)
+{
+    const std::optional<Business> &business = data.businessProvider();
+    if (!business)
+        throw AppError(QStringLiteral("Failed."));
     IncomeRecord income;
     income.id = generateId();
     income.bizId = business->id;
     income.locationId = data.effectiveLocationIdProvider();
     income.description = QStringLiteral("Payment — ") + customer.name;
     income.category = IncomeRecord::categoryCreditReceived;
-    income.amount = amount;
-    income.date = now;
-    income.createdAt = now;
+    income.amount = payment.amount;
+    income.date = payment.createdAt;
+    income.createdAt = payment.createdAt;
+    return income;
+}
 
+// Writes the payment with its income (under the payment's linked id),
+// then brings the lists up to date.
+PaymentRecorded recordPayment(SharedData &data, const Customer &customer, const CustomerPayment &payment,
+                              const IncomeRecord &income, bool takenAtService)
+{
     AppDatabase &store = data.store();
     PaymentRecorded out;
     out.payment = payment;
-    out.recorded = store.receiveCustomerPayment(payment, income);
-    const QList<Customer> stored = store.getCustomerRows(business->id, {customer.id});
-    out.stillOwed = stored.isEmpty() ? std::max(customer.totalOwed - amount, 0.0) : stored.first().totalOwed;
+    out.recorded = store.receiveCustomerPayment(payment, income, takenAtService);
+    const QList<Customer> stored = store.getCustomerRows(income.bizId, {customer.id});
+    out.stillOwed = stored.isEmpty() ? std::max(customer.totalOwed - payment.amount, 0.0) : stored.first().totalOwed;
 
     // The invoice list is left alone by the refresh step: it is told here.
     data.invoicesProvider().invalidate();
     data.refreshChanged();
     return out;
+}
+
+} // namespace
+
+PaymentRecorded record(SharedData &data, const Customer &customer, const std::optional<Invoice> &invoice,
+                       double amount, const QString &mode, const QString &paymentId)
+{
+    const CustomerPayment payment = paymentOf(data, customer, invoice, amount, mode, paymentId);
+    return recordPayment(data, customer, payment, incomeOf(data, customer, payment), false);
+}
+
+QCoro::Task<PaymentRecorded> take(SharedData &data, Customer customer, std::optional<Invoice> invoice,
+                                  double amount, QString mode, QString paymentId)
+{
+    const CustomerPayment payment = paymentOf(data, customer, invoice, amount, mode, paymentId);
+    const IncomeRecord income = incomeOf(data, customer, payment);
+    AppDatabase &store = data.store();
+    // A payment held here already is a retry that changes nothing; what
+    // this computer refuses is not asked of the service.
+    if (invoice) {
+        for (const CustomerPayment &held : store.getPaymentsForInvoice(invoice->id)) {
+            if (held.id == payment.id)
+                co_return recordPayment(data, customer, payment, income, false);
+        }
+    }
+    store.checkCustomerPayment(payment, payment.invoiceId);
+    const bool taken = co_await store.takePaymentAtService(payment, income);
+    co_return recordPayment(data, customer, payment, income, taken);
 }
 
 QString receivedText(double amount, const QString &name)

@@ -11,6 +11,8 @@
 
 #include "shared/models/customer.h"
 
+#include <QCoro/QCoroFwd>
+
 #include <QString>
 
 #include <optional>
@@ -40,6 +42,13 @@ struct PaymentRecorded
 // AppError with the sentence to show.
 PaymentRecorded record(SharedData &data, const Customer &customer, const std::optional<Invoice> &invoice,
                        double amount, const QString &mode, const QString &paymentId = QString());
+// The same, online asked of the service first when it is against an
+// invoice (AppDatabase::takePaymentAtService): an invoice paid meanwhile
+// on another computer refuses it with the service's sentence before
+// anything is recorded here. Out of reach, it is recorded as record() does
+// and its push goes later.
+QCoro::Task<PaymentRecorded> take(SharedData &data, Customer customer, std::optional<Invoice> invoice,
+                                  double amount, QString mode, QString paymentId);
 
 // "₦2,000 from Ada!"
 QString receivedText(double amount, const QString &name);

@@ -163,17 +163,48 @@ void RecordPaymentSheet::submit()
                 m_data.refreshChanged();
             }
         }
+        // Online, the service takes the payment before it is recorded here:
+        // one paid meanwhile on another computer is refused with its
+        // sentence, and the invoice read again shows what it still owes.
+        SharedData *data = &m_data;
         customerpay::PaymentRecorded done;
+        std::optional<AppError> refused;
         try {
-            done = customerpay::record(m_data, m_customer, m_invoice, amount, m_mode->selected(), m_paymentId);
+            done = co_await customerpay::take(*data, m_customer, m_invoice, amount, m_mode->selected(), m_paymentId);
+        } catch (const AppError &error) {
+            refused = error;
         } catch (...) {
-            m_save->setText(QStringLiteral("Record Payment"));
-            if (self)
+            if (self) {
+                m_save->setText(QStringLiteral("Record Payment"));
                 keysToAmount();
+            }
             throw;
         }
+        if (refused) {
+            bool read = false;
+            if (!bizId.isEmpty())
+                read = co_await data->store().readInvoiceFromServiceNow(bizId, invoiceId);
+            if (read) {
+                data->invoicesProvider().invalidate();
+                data->refreshChanged();
+                if (self) {
+                    if (const std::optional<Invoice> stored = listreads::invoiceById(data->store(), invoiceId)) {
+                        m_invoice = *stored;
+                        if (auto *balance = findChild<QLabel *>(QStringLiteral("balanceValue")))
+                            balance->setText(formatNaira(m_invoice.balance()));
+                    }
+                }
+            }
+            if (self) {
+                m_save->setText(QStringLiteral("Record Payment"));
+                keysToAmount();
+            }
+            throw *refused;
+        }
+        if (!self)
+            co_return;
         m_save->setText(QStringLiteral("Record Payment"));
-        if (!self || !isOpen())
+        if (!isOpen())
             co_return;
         m_amount = amount;
         m_stillOwed = done.stillOwed;

@@ -973,9 +973,18 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
     // Phones picked from stock are sold at the service first; a sale it
     // knows of is recorded even should the screen go while it answers.
     SharedData *data = &m_data;
-    co_await sellUnitsFirst(data->store(), snapshot);
+    SaleRecorder recorder(data->store(), SaleRoad::counterSale());
+    try {
+        co_await sellUnitsFirst(data->store(), snapshot, &recorder, &setting);
+    } catch (const PhoneSoldElsewhere &refused) {
+        // That phone can no longer be sold here: it leaves the cart.
+        if (self) {
+            m_cart.remove(refused.unitId());
+            rebuild();
+        }
+        throw;
+    }
     if (!self) {
-        SaleRecorder recorder(data->store(), SaleRoad::counterSale());
         if (recordWithoutItsScreen(data->store(), recorder, snapshot, setting))
             data->refreshChanged();
         co_return;

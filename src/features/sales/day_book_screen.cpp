@@ -117,6 +117,7 @@ CardContent DailySalesBookScreen::cardOf(const Sale &sale) const
                   {daybook::itemsSummary(sale), 12, theme::slate, 100, false, false, false}};
     card.pill = paymentPill(sale.type, paymentTypeLabel(sale.type));
     card.side = {{formatNaira(sale.total), 14, theme::text, 100, true, false, false}};
+    markDoubledSale(card, sale, m_doubled);
     return card;
 }
 
@@ -161,7 +162,13 @@ void DailySalesBookScreen::takeRead(quint64 generation, QList<Sale> sales, const
     m_taken = generation;
     m_failure = failure;
     m_sales = failure.isEmpty() ? std::move(sales) : QList<Sale>();
+    // A card whose sale did not change may gain or lose its mark.
+    QHash<QString, DoubledSale> doubled = readDoubledSales(m_data.store(), m_sales);
+    const bool marksMoved = !doubled.isEmpty() || !m_doubled.isEmpty();
+    m_doubled = std::move(doubled);
     rebuild();
+    if (marksMoved)
+        m_list->refreshCards();
 }
 
 void DailySalesBookScreen::showEvent(QShowEvent *event)

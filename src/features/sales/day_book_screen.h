@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroFwd>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -59,6 +60,8 @@ private:
     QPointer<Router> m_router;
     QDate m_day;
     QList<Sale> m_sales;
+    // The day's sales that hold a phone another sale holds too.
+    QHash<QString, DoubledSale> m_doubled;
     QString m_failure; // why the last read failed; empty after a good one
     quint64 m_loadedAt = 0;
     quint64 m_generation = 0; // of the latest read

@@ -144,10 +144,14 @@ Sale convertProforma(AppDatabase &store, const ProformaInvoice &proforma, const 
 QCoro::Task<Sale> convertProformaAskingFirst(AppDatabase &store, ProformaInvoice proforma, QString mode,
                                              ConversionContext context, std::shared_ptr<ConversionAtService> attempt)
 {
+    // A conversion a program left asked of the service first is stored (or
+    // given up) before one is asked again: it may be this very proforma's.
+    if (!attempt->taken)
+        co_await store.settleIntents();
     // Refused here first (converted here already, a serialized line, ...):
     // the service is not asked.
     const ProformaInvoice current = currentOf(store, proforma, context.bizId, attempt.get());
-    const ProformaConversion plan = planConversion(current, mode, context);
+    ProformaConversion plan = planConversion(current, mode, context);
     if (attempt->saleId.isEmpty()) {
         attempt->saleId = plan.recording.sale.id;
         attempt->saleRef = plan.recording.sale.ref;
@@ -158,18 +162,21 @@ QCoro::Task<Sale> convertProformaAskingFirst(AppDatabase &store, ProformaInvoice
         const QString saleId = attempt->saleId;
         const QString ref = current.ref;
         const QString key = attempt->requestKey;
+        // What the conversion records here is kept before the ask.
+        plan.recording.sale.id = saleId;
+        plan.recording.sale.ref = attempt->saleRef;
+        store.keepConversionIntent(proformaId, ref, key, plan.recording, plan.newCustomer);
         const AppDatabase::ProformaConversionAnswer answer =
             co_await store.convertProformaAtService(proformaId, saleId, ref, key);
-        switch (answer) {
-        case AppDatabase::ProformaConversionAnswer::Converted:
+        if (answer == AppDatabase::ProformaConversionAnswer::Converted) {
             attempt->taken = true;
-            break;
-        case AppDatabase::ProformaConversionAnswer::NotReached:
-            break;
-        case AppDatabase::ProformaConversionAnswer::ConvertedAlready:
-            throw AppError(proformatext::convertedElsewhere());
-        case AppDatabase::ProformaConversionAnswer::Refused:
-            throw AppError(proformatext::conversionRefused());
+        } else if (answer != AppDatabase::ProformaConversionAnswer::NotReached) {
+            Transaction tx(store);
+            store.dropIntent(proformaId);
+            tx.commit();
+            throw AppError(answer == AppDatabase::ProformaConversionAnswer::ConvertedAlready
+                               ? proformatext::convertedElsewhere()
+                               : proformatext::conversionRefused());
         }
     }
     co_return convertProforma(store, proforma, mode, context, attempt.get());

@@ -713,7 +713,15 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
         const std::shared_ptr<SaleRecorder> recorder = m_recorder;
         SharedData *data = &m_data;
         try {
-            co_await sellUnitsFirst(data->store(), snapshot);
+            co_await sellUnitsFirst(data->store(), snapshot, recorder.get(), &setting);
+        } catch (const PhoneSoldElsewhere &refused) {
+            // That phone can no longer be sold here: it leaves the cart.
+            data->cartProvider().remove(refused.unitId());
+            if (self) {
+                m_busy = false;
+                rebuild();
+            }
+            throw;
         } catch (...) {
             if (self) {
                 m_busy = false;

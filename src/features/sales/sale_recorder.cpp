@@ -51,18 +51,38 @@ QList<std::pair<QString, QString>> unitsSoldAtService(const SaleSnapshot &snapsh
 
 } // namespace
 
-QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot)
+QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot, const SaleRecorder *recorder,
+                                 const SaleSetting *setting)
 {
     const QList<CartItem> lines = snapshot.lines;
+    QStringList toAsk;
+    for (const CartItem &line : lines) {
+        if (line.fromInv && line.unitId && !snapshot.unitsAsked.sold.contains(*line.unitId))
+            toAsk << *line.unitId;
+    }
+    if (toAsk.isEmpty())
+        co_return;
+    // A sale a program left asked of the service first is stored (or given
+    // up) before a phone is asked again: the same phone may be in it.
+    co_await store.settleIntents();
+    // Each unit keeps its key for every try of this payment.
+    for (const QString &unitId : std::as_const(toAsk)) {
+        if (snapshot.unitsAsked.keys.value(unitId).isEmpty())
+            snapshot.unitsAsked.keys.insert(unitId, generateId());
+    }
+    if (recorder && setting) {
+        // What the sale records here is kept before the first ask, with
+        // every unit's key, as if the service sold them all.
+        SaleRecording intent = recorder->plan(snapshot, *setting);
+        for (const QString &unitId : std::as_const(toAsk))
+            intent.unitsAsked.sold.insert(unitId);
+        store.keepSaleIntent(intent);
+    }
     for (const CartItem &line : lines) {
         if (!line.fromInv || !line.unitId || snapshot.unitsAsked.sold.contains(*line.unitId))
             continue;
         const QString unitId = *line.unitId;
-        QString key = snapshot.unitsAsked.keys.value(unitId);
-        if (key.isEmpty()) {
-            key = generateId();
-            snapshot.unitsAsked.keys.insert(unitId, key);
-        }
+        const QString key = snapshot.unitsAsked.keys.value(unitId);
         const AppDatabase::UnitSale answer = co_await store.sellUnitAtService(unitId, snapshot.saleId, key);
         if (answer == AppDatabase::UnitSale::Sold) {
             snapshot.unitsAsked.sold.insert(unitId);
@@ -73,15 +93,26 @@ QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot)
             co_return;
         putUnitsBack(store, snapshot);
         snapshot.unitsAsked.sold.clear();
+        const std::optional<DeviceUnit> unit = store.getDeviceUnitById(unitId);
         QString serial = line.serialNo.value_or(QString());
-        if (serial.isEmpty()) {
-            if (const std::optional<DeviceUnit> unit = store.getDeviceUnitById(unitId))
-                serial = unit->serialNo;
-        }
+        if (serial.isEmpty() && unit)
+            serial = unit->serialNo;
         const QString phone =
             serial.trimmed().isEmpty() ? QStringLiteral("This phone") : QStringLiteral("This phone (%1)").arg(serialTail(serial));
-        if (answer == AppDatabase::UnitSale::SoldElsewhere)
-            throw AppError(phone + QStringLiteral(" was already sold on another computer, so nothing was charged here."));
+        if (answer == AppDatabase::UnitSale::SoldElsewhere) {
+            // Sold by a sale this computer holds (one a program left asked
+            // and the start stored, say): that sale is named, not another
+            // computer.
+            const std::optional<Sale> held = unit && unit->status == DeviceUnitStatus::sold && unit->saleId
+                                                 ? store.findSale(*unit->saleId)
+                                                 : std::nullopt;
+            if (held)
+                throw PhoneSoldElsewhere(
+                    phone + QStringLiteral(" was already sold in sale %1, so nothing was charged here.").arg(held->ref),
+                    unitId);
+            throw PhoneSoldElsewhere(
+                phone + QStringLiteral(" was already sold on another computer, so nothing was charged here."), unitId);
+        }
         throw AppError(QStringLiteral("The service would not sell ") + phone.at(0).toLower() + phone.mid(1) +
                        QStringLiteral(", so nothing was charged here. Sync, then try again."));
     }
@@ -90,10 +121,12 @@ QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot)
 void putUnitsBack(AppDatabase &store, const SaleSnapshot &snapshot)
 {
     const QList<std::pair<QString, QString>> units = unitsSoldAtService(snapshot);
-    if (units.isEmpty())
-        return;
     try {
-        store.putUnitsBackAtService(units);
+        Transaction tx(store);
+        if (!units.isEmpty())
+            store.putUnitsBackAtService(units);
+        store.dropIntent(snapshot.saleId);
+        tx.commit();
     } catch (const std::exception &error) {
         qCWarning(lcSaleRecorder) << "units sold at the service were not put back:" << error.what();
     }
@@ -201,7 +234,7 @@ void SaleRecorder::checkCart(const QList<CartItem> &lines, double discount) cons
         throw AppError(kCartEmpty);
 }
 
-Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setting)
+SaleRecording SaleRecorder::plan(const SaleSnapshot &snapshot, const SaleSetting &setting) const
 {
     checkCart(snapshot.lines, snapshot.discount);
     const AppError failed(m_road.failureMessage);
@@ -215,7 +248,8 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
     const CheckoutFigures figures =
         CheckoutMath::figures(snapshot.lines, snapshot.discount, m_road.vatFree ? nullptr : &*setting.business);
 
-    Sale sale;
+    SaleRecording recording;
+    Sale &sale = recording.sale;
     sale.id = snapshot.saleId.isEmpty() ? generateId() : snapshot.saleId;
     sale.bizId = setting.business->id;
     sale.ref = snapshot.ref.isEmpty() ? generateRef() : snapshot.ref;
@@ -235,7 +269,6 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
     sale.createdAt = nowLocal();
 
     // Combos are checked where the sale is booked, before anything is stored.
-    SaleRecording recording;
     for (const CartItem &line : snapshot.lines) {
         if (!line.isCombo)
             continue;
@@ -255,30 +288,45 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
     }
 
     try {
+        sale.items = CheckoutMath::saleLines(snapshot.lines, snapshot.captured, setting.inventory);
+    } catch (const AppError &) {
+        throw;
+    } catch (const std::exception &error) {
+        qCWarning(lcSaleRecorder) << "the lines of sale" << sale.ref << "failed:" << error.what();
+        throw failed;
+    }
+    if (!m_road.stockNotePrefix.isEmpty())
+        recording.stockNote = m_road.stockNotePrefix + sale.ref;
+    recording.received = CheckoutMath::received(snapshot.mode, sale.total, snapshot.parts);
+    recording.incomeDescription =
+        m_road.incomeDescription ? m_road.incomeDescription(snapshot.mode, snapshot.customer) : QString();
+    for (const CartItem &line : snapshot.lines) {
+        if (!line.fromInv)
+            continue;
+        if (line.unitId)
+            recording.units.append({*line.unitId, line.productId});
+        else
+            recording.stock.append({line.productId, int(line.qty)});
+    }
+    recording.unitsAsked = snapshot.unitsAsked;
+    recording.capturedUnits = snapshot.captured.all();
+    if (CheckoutMath::needsCustomer(snapshot.mode, snapshot.parts) && snapshot.customer)
+        recording.owed = CheckoutMath::owed(snapshot.mode, sale.total, snapshot.parts);
+    return recording;
+}
+
+Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setting)
+{
+    const SaleRecording recording = plan(snapshot, setting);
+    const Sale &sale = recording.sale;
+    try {
         Transaction tx(m_store);
         if (const auto stored = m_store.findSale(sale.id)) {
             qCInfo(lcSaleRecorder) << "sale" << sale.ref << "was already recorded by this payment";
+            m_store.dropIntent(sale.id);
+            tx.commit();
             return *stored;
         }
-        sale.items = CheckoutMath::saleLines(snapshot.lines, snapshot.captured, setting.inventory);
-        recording.sale = sale;
-        if (!m_road.stockNotePrefix.isEmpty())
-            recording.stockNote = m_road.stockNotePrefix + sale.ref;
-        recording.received = CheckoutMath::received(snapshot.mode, sale.total, snapshot.parts);
-        recording.incomeDescription =
-            m_road.incomeDescription ? m_road.incomeDescription(snapshot.mode, snapshot.customer) : QString();
-        for (const CartItem &line : snapshot.lines) {
-            if (!line.fromInv)
-                continue;
-            if (line.unitId)
-                recording.units.append({*line.unitId, line.productId});
-            else
-                recording.stock.append({line.productId, int(line.qty)});
-        }
-        recording.unitsAsked = snapshot.unitsAsked;
-        recording.capturedUnits = snapshot.captured.all();
-        if (CheckoutMath::needsCustomer(snapshot.mode, snapshot.parts) && snapshot.customer)
-            recording.owed = CheckoutMath::owed(snapshot.mode, sale.total, snapshot.parts);
         m_store.recordSale(recording);
         if (m_road.withinSale)
             m_road.withinSale(sale);
@@ -290,7 +338,7 @@ Sale SaleRecorder::record(const SaleSnapshot &snapshot, const SaleSetting &setti
         throw;
     } catch (const std::exception &error) {
         qCWarning(lcSaleRecorder) << "recording sale" << sale.ref << "failed:" << error.what();
-        throw failed;
+        throw AppError(m_road.failureMessage);
     }
 
     if (m_road.afterSale)

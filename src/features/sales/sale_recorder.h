@@ -119,6 +119,19 @@ public:
     using AppError::AppError;
 };
 
+// Thrown by sellUnitsFirst when the service holds a phone of the cart sold
+// already (on another computer): the screen takes that phone out of its
+// cart, which can no longer sell it.
+class PhoneSoldElsewhere : public AppError
+{
+public:
+    PhoneSoldElsewhere(const QString &message, QString unitId) : AppError(message), m_unitId(std::move(unitId)) {}
+    const QString &unitId() const noexcept { return m_unitId; }
+
+private:
+    QString m_unitId;
+};
+
 class SaleRecorder
 {
 public:
@@ -134,6 +147,10 @@ public:
     // returns the stored sale. A snapshot whose sale is already stored (a
     // repeated attempt) returns that sale and stores nothing more.
     Sale record(const SaleSnapshot &snapshot, const SaleSetting &setting);
+    // What record() stores for the snapshot, with the same checks and
+    // refusals, storing nothing: the intent kept before its phones are
+    // asked of the service (sellUnitsFirst).
+    SaleRecording plan(const SaleSnapshot &snapshot, const SaleSetting &setting) const;
 
 private:
     AppDatabase &m_store;
@@ -146,11 +163,17 @@ private:
 // asked. A unit the service holds sold stops the payment with "This phone
 // (…809) was already sold on another computer, so nothing was charged
 // here." (AppError), after the units it sold for this attempt are put back
-// there. Unreached, the units left are told through the outbox with the
-// sale. Awaited once the snapshot's sale id is final.
-QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot);
+// there; one sold by a sale recorded here names that sale instead.
+// Unreached, the units left are told through the outbox with the sale.
+// Awaited once the snapshot's sale id is final. With `recorder` and
+// `setting`, the sale as recorder.plan() gives it is kept as an intent
+// before the first ask (AppDatabase::keepSaleIntent), so that a program
+// that ends before the sale is recorded here has it recorded at its next
+// start; intents left so are settled before anything is asked.
+QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot, const SaleRecorder *recorder = nullptr,
+                                 const SaleSetting *setting = nullptr);
 // A payment stopped after sellUnitsFirst: the units the service sold for it
-// are put back in stock there.
+// are put back in stock there, and its intent is dropped.
 void putUnitsBack(AppDatabase &store, const SaleSnapshot &snapshot);
 // Records the snapshot's sale once sellUnitsFirst has answered; a failure
 // puts back the units the service sold for it, and goes on up.

@@ -10,6 +10,7 @@
 #include "shared/models/sale.h"
 
 #include <QCoro/QCoroTask>
+#include <QDebug>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -54,6 +55,24 @@ CardPill paymentPill(const QString &type, const QString &text)
     if (kind == PaymentMode::credit)
         return {text, salesStyle::creditFill, salesStyle::creditText};
     return {text, theme::cashFill, theme::cashText};
+}
+
+QHash<QString, DoubledSale> readDoubledSales(AppDatabase &store, const QList<Sale> &sales)
+{
+    try {
+        return store.doubledSales(saleslist::saleUnits(sales));
+    } catch (const std::exception &error) {
+        qWarning() << "the sales holding one phone twice were not read:" << error.what();
+        return {};
+    }
+}
+
+void markDoubledSale(CardContent &card, const Sale &sale, const QHash<QString, DoubledSale> &doubled)
+{
+    if (const std::optional<QString> mark = saleslist::doubleSaleMark(sale, doubled)) {
+        card.below.append({*mark, 13, theme::errorText});
+        card.outline = theme::error;
+    }
 }
 
 QCoro::Task<SalesWindowRead> readSalesWindow(AppDatabase &store, QString bizId, saleslist::ReadWindow window)

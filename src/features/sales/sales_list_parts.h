@@ -6,13 +6,16 @@
 #include "core/widgets/ui_helpers.h"
 
 #include <QCoro/QCoroFwd>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
 #include <functional>
 
 class AppDatabase;
+struct CardContent;
 struct CardPill;
+struct DoubledSale;
 struct Sale;
 namespace saleslist {
 struct ReadWindow;
@@ -35,6 +38,13 @@ void reloadOnSalesRefresh(QWidget *screen, SharedData &data, std::function<quint
 // A card's payment-type pill showing `text`, in the colours of the type it
 // looks like (credit amber, card terminal blue, transfer indigo, else green).
 CardPill paymentPill(const QString &type, const QString &text);
+
+// The sales among `sales` that hold a phone another sale holds too
+// (AppDatabase::doubledSales); none, logged, when they cannot be read.
+QHash<QString, DoubledSale> readDoubledSales(AppDatabase &store, const QList<Sale> &sales);
+// A doubled sale's card: its mark (saleslist::doubleSaleMark) under the
+// rest, and a red edge.
+void markDoubledSale(CardContent &card, const Sale &sale, const QHash<QString, DoubledSale> &doubled);
 
 // What a read of a window of the business's sales gave: the sales, or the
 // sentence that says why there are none (a failed read is never an empty

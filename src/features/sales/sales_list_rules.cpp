@@ -2,6 +2,7 @@
 
 #include "core/storage/app_database.h"
 #include "shared/models/sale_figures.h"
+#include "shared/models/device_unit.h"
 #include "shared/utils/helpers.h"
 
 #include <QHash>
@@ -161,6 +162,34 @@ QString voidMessage(const Sale &sale)
 {
     return QStringLiteral("This marks the ") + formatNaira(sale.total)
            + QStringLiteral(" sale as voided. It will no longer count toward totals.");
+}
+
+QList<std::pair<QString, QString>> saleUnits(const QList<Sale> &sales)
+{
+    QList<std::pair<QString, QString>> units;
+    for (const Sale &sale : sales) {
+        for (const SaleItem &line : sale.items) {
+            if (line.unitId && !line.unitId->isEmpty())
+                units.append({sale.id, *line.unitId});
+        }
+    }
+    return units;
+}
+
+std::optional<QString> doubleSaleMark(const Sale &sale, const QHash<QString, DoubledSale> &doubled)
+{
+    const auto found = doubled.constFind(sale.id);
+    if (found == doubled.cend())
+        return std::nullopt;
+    QString phone = QStringLiteral("a phone");
+    for (const SaleItem &line : sale.items) {
+        if (line.unitId == found->unitId && line.serialNo && !line.serialNo->trimmed().isEmpty())
+            phone = QStringLiteral("phone ") + serialTail(*line.serialNo);
+    }
+    const QString other = found->otherRef.isEmpty() ? QStringLiteral("another sale")
+                                                    : QStringLiteral("sale ") + found->otherRef;
+    return QStringLiteral("⚠️ Possible double sale: ") + phone + QStringLiteral(" is also in ") + other +
+           QStringLiteral(". Void one if the customer paid only once.");
 }
 
 QString withoutExceptionPrefix(QString message)

@@ -7,10 +7,12 @@
 #include "shared/utils/date_time.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class AppDatabase;
 
@@ -64,6 +66,15 @@ QString badgeText(const Sale &sale);
 QString badgeKind(const QString &type);
 // The void question's text.
 QString voidMessage(const Sale &sale);
+
+// The phones the sales' lines hold, as (sale id, unit id), for
+// AppDatabase::doubledSales.
+QList<std::pair<QString, QString>> saleUnits(const QList<Sale> &sales);
+// The mark of a sale whose phone another sale that stands holds too (sold
+// on two computers out of reach of the service), until one is voided:
+// "⚠️ Possible double sale: phone …817 is also in sale QV12345678ABC. Void
+// one if the customer paid only once."; none for any other sale.
+std::optional<QString> doubleSaleMark(const Sale &sale, const QHash<QString, DoubledSale> &doubled);
 // A failure's text without its first "Exception: ".
 QString withoutExceptionPrefix(QString message);
 

@@ -211,6 +211,10 @@ void SalesScreen::takeRead(quint64 generation, QList<Sale> sales, const QString 
     m_taken = generation;
     m_failed = !failure.isEmpty();
     m_periodSales = std::move(sales);
+    QHash<QString, DoubledSale> doubled = readDoubledSales(m_data.store(), m_periodSales);
+    // A card whose sale did not change may gain or lose its mark.
+    const bool marksMoved = !doubled.isEmpty() || !m_doubled.isEmpty();
+    m_doubled = std::move(doubled);
     if (m_failed) {
         m_shown.clear();
         m_model->apply({});
@@ -219,6 +223,8 @@ void SalesScreen::takeRead(quint64 generation, QList<Sale> sales, const QString 
         return;
     }
     rebuild();
+    if (marksMoved)
+        m_list->refreshCards();
 }
 
 void SalesScreen::showEvent(QShowEvent *event)
@@ -272,6 +278,8 @@ CardContent SalesScreen::cardOf(const Sale &sale) const
     if (isOwner && sale.staffName && !sale.staffName->isEmpty())
         card.side = {{*sale.staffName, 12, theme::slate, 100, false, false, false}};
     card.below = {{saleslist::lineSummary(sale), 13, theme::ghostText}};
+    // Two cards for one phone: each says so until one is voided.
+    markDoubledSale(card, sale, m_doubled);
     card.actions = {{QStringLiteral("print"), QStringLiteral("🖨️ ") + QStringLiteral("Print")},
                     {QStringLiteral("receipt"), QStringLiteral("🧾 ") + QStringLiteral("Receipt")}};
     if (mayVoid)

@@ -8,6 +8,7 @@
 #include "shared/models/sale.h"
 
 #include <QCoro/QCoroFwd>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -69,6 +70,8 @@ private:
     QString m_period = QStringLiteral("today");
     QString m_search;
     QList<Sale> m_periodSales;
+    // The period's sales that hold a phone another sale holds too.
+    QHash<QString, DoubledSale> m_doubled;
     QList<Sale> m_shown;
     quint64 m_loadedAt = 0;
     quint64 m_generation = 0; // of the latest read

@@ -22,6 +22,9 @@ struct IncomeRecord
     static inline const QString categoryPosCommission = QStringLiteral("POS Commission");
     static inline const QString categoryCreditReceived = QStringLiteral("Credit Received");
     static inline const QString categoryTrainingFees = QStringLiteral("Training Fees");
+    // A customer's payment the service refused (its invoice was paid on
+    // another computer): money taken that is no debt collected.
+    static inline const QString categoryRefusedPayment = QStringLiteral("Refused Payment");
 
     QString id;
     QString bizId;

@@ -99,6 +99,16 @@ struct Sale
 Q_DECLARE_TYPEINFO(SaleItem, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(Sale, Q_RELOCATABLE_TYPE);
 
+// A phone sold twice (each of two computers sold it out of reach of the
+// service): the other sale that holds it, and which phone
+// (AppDatabase::doubledSales).
+struct DoubledSale
+{
+    QString otherSaleId;
+    QString otherRef;
+    QString unitId;
+};
+
 // One free-text line of a quotation; its amount is always qty x price.
 struct ProformaItem
 {

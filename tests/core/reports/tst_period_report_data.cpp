@@ -408,6 +408,45 @@ private Q_SLOTS:
         QCOMPARE(all.agentCommission, std::optional<double>(1149));
     }
 
+    // One phone in two sales that stand (sold on two computers out of
+    // reach of the service; its unit names the one the service kept):
+    // both are counted and both ledger lines are marked, each naming the
+    // other, until one is voided.
+    void salesReportMarksAPhoneSoldTwice()
+    {
+        StoreFixture f;
+        addBranches(f);
+        f.db->addDeviceUnit(phoneUnit(QStringLiteral("u-817")), std::nullopt, std::nullopt);
+        Sale here = placedSale(f, "2025-03-14T09:00:00.000", kNorth, {salerows::unitLine(kPhone, QStringLiteral("u-817"), 90000, 60000)});
+        here.ref = QStringLiteral("QV-HERE");
+        Sale kept = placedSale(f, "2025-03-14T09:00:01.000", kNorth, {salerows::unitLine(kPhone, QStringLiteral("u-817"), 90000, 60000)});
+        kept.ref = QStringLiteral("QV-KEPT");
+        f.db->addSale(here);
+        f.db->addSale(kept);
+        f.db->addSale(placedSale(f, "2025-03-14T10:00:00.000", kNorth, {stockLine(kRice, 1, 2500, 1000)}));
+        f.sql().exec(QStringLiteral("UPDATE device_units SET status = 'sold', sale_id = ? WHERE id = 'u-817'"), {kept.id});
+
+        SalesReportData data = gatherSalesReport(*f.db, monthRequest(f, kNorth));
+        QCOMPARE(data.salesCount, 3);
+        QCOMPARE(data.doubledSales, 2);
+        QHash<QString, std::optional<QString>> marks;
+        for (const ReportSaleLine &line : data.ledger)
+            marks.insert(line.ref, line.doubledWith);
+        QCOMPARE(marks.value(QStringLiteral("QV-HERE")), std::optional<QString>(QStringLiteral("QV-KEPT")));
+        QCOMPARE(marks.value(QStringLiteral("QV-KEPT")), std::optional<QString>(QStringLiteral("QV-HERE")));
+        QCOMPARE(data.ledger.size(), 3);
+        QCOMPARE(int(std::count_if(data.ledger.cbegin(), data.ledger.cend(),
+                                   [](const ReportSaleLine &line) { return line.doubledWith.has_value(); })),
+                 2);
+
+        f.sql().exec(QStringLiteral("UPDATE sales SET voided = 1 WHERE id = ?"), {here.id});
+        data = gatherSalesReport(*f.db, monthRequest(f, kNorth));
+        QCOMPARE(data.salesCount, 2);
+        QCOMPARE(data.doubledSales, 0);
+        for (const ReportSaleLine &line : data.ledger)
+            QVERIFY(!line.doubledWith);
+    }
+
     // A month at a loss, with more returns than the newest-first list holds:
     // every return of the period lowers the cost of goods.
     void profitAndLossWithALoss()

@@ -33,12 +33,18 @@ QByteArray salesDocument()
     d.staff = {{QStringLiteral("Bola"), 1, 6000}, {QStringLiteral("staff-1"), 1, 0}};
     d.topItems = {{QStringLiteral("Rice"), 3, 8000}};
     d.ledger = {{at("2025-03-14T09:00:00"), QStringLiteral("QV-1"), QStringLiteral("Rice ×2, Oil ×1…"), 10000,
-                 QStringLiteral("split"), {{QStringLiteral("cash"), 6000}, {QStringLiteral("credit"), 4000}}},
+                 QStringLiteral("split"), {{QStringLiteral("cash"), 6000}, {QStringLiteral("credit"), 4000}}, {}},
                 {at("2025-03-01T00:00:00"), QStringLiteral("QV-2"), QStringLiteral("Rice ×1"), 3000,
-                 QStringLiteral("credit"), {}},
+                 QStringLiteral("credit"), {}, {}},
                 // Paid whole by one card: its one part would only repeat the type.
                 {at("2025-03-01T00:00:00"), QStringLiteral("QV-3"), QStringLiteral("Oil ×1"), 2500,
-                 QStringLiteral("pos"), {{QStringLiteral("pos"), 2500}}}};
+                 QStringLiteral("pos"), {{QStringLiteral("pos"), 2500}}, {}},
+                // One phone sold on two computers: both sales are marked.
+                {at("2025-03-01T00:00:00"), QStringLiteral("QV-4"), QStringLiteral("Tecno Spark ×1"), 90000,
+                 QStringLiteral("cash"), {}, QStringLiteral("QV-5")},
+                {at("2025-03-01T00:00:00"), QStringLiteral("QV-5"), QStringLiteral("Tecno Spark ×1"), 90000,
+                 QStringLiteral("cash"), {}, QStringLiteral("QV-4")}};
+    d.doubledSales = 2;
     return salesReportPdf(d);
 }
 
@@ -218,8 +224,11 @@ private Q_SLOTS:
                                << QStringList{"Sales Report", "Allen Branch", "Month: Mar 2025", "TOTAL REVENUE", "13,000",
                                               "SALES BY STAFF", "TOP ITEMS BY REVENUE", "POS / AGENT BANKING",
                                               "COMMISSION EARNED", "SALES LEDGER", "Rice ×2, Oil ×1…", "Split",
-                                              "Cash 6,000", "Credit 4,000", "QV-3", "Page 1 of 1"}
-                               << QStringList{"POS 2,500"};
+                                              "Cash 6,000", "Credit 4,000", "QV-3", "QV-4 Tecno Spark ×1 90,000 Cash Possible double sale",
+                                              "QV-5 Tecno Spark ×1 90,000 Cash Possible double sale",
+                                              "Possible double sale (2 marked above): a phone held by two sales",
+                                              "Page 1 of 1"}
+                               << QStringList{"POS 2,500", "POS Possible double sale"};
         QTest::newRow("profit and loss at a loss")
             << "profit_loss"
             << QStringList{"Statement of Profit & Loss", "REVENUE", "Other Income 2,000", "Total Revenue 102,000",

@@ -25,7 +25,7 @@ const QStringList kTablesInOrder{
     "production_batches", "restaurant_day_lines", "combos",    "dish_recipes",       "services",
     "sales",           "pos_transactions", "pos_day_sessions", "pos_options",        "pos_settings",
     "debtors",         "suppliers",       "income",            "expenses",           "notifications",
-    "expense_heads"};
+    "expense_heads",   "service_intents"};
 
 const QStringList kIndexes{
     "idx_audit_log_biz",          "idx_batches_item",
@@ -171,7 +171,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(path)); // nothing happens before the first use
             const QSqlDatabase db = AppDatabaseTestAccess(store).db();
             QVERIFY(store.isOpen());
-            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 71);
+            QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 72);
             QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
             QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA synchronous").toInt(), 2); // FULL
             QVERIFY(AppDatabaseTestAccess(store).scalar("PRAGMA busy_timeout").toInt() > 0);
@@ -197,7 +197,7 @@ private Q_SLOTS:
             QCOMPARE(AppDatabaseTestAccess(store).db().connectionName(), db.connectionName());
         }
         QCOMPARE(tablesOf(path), kTablesInOrder);
-        QCOMPARE(versionOf(path), 71);
+        QCOMPARE(versionOf(path), 72);
     }
 
     void aCurrentFileRunsNoHook()
@@ -206,20 +206,20 @@ private Q_SLOTS:
         withFile(path, [](QSqlDatabase &db) {
             sql::exec(db, "CREATE TABLE marker (note TEXT)");
             sql::exec(db, "INSERT INTO marker VALUES ('kept')");
-            sql::exec(db, "PRAGMA user_version = 71");
+            sql::exec(db, "PRAGMA user_version = 72");
         });
         {
             AppDatabase store(path);
             QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT note FROM marker").toString(), QStringLiteral("kept"));
         }
         QCOMPARE(tablesOf(path), QStringList{"marker"});
-        QCOMPARE(versionOf(path), 71);
+        QCOMPARE(versionOf(path), 72);
     }
 
     void aNewerFileIsRelabelledUnchanged_data()
     {
         QTest::addColumn<int>("version");
-        QTest::newRow("72") << 72;
+        QTest::newRow("73") << 73;
         QTest::newRow("far ahead") << 1000;
     }
     void aNewerFileIsRelabelledUnchanged()
@@ -235,7 +235,7 @@ private Q_SLOTS:
             AppDatabase store(path);
             AppDatabaseTestAccess(store).db();
         }
-        QCOMPARE(versionOf(path), 71);
+        QCOMPARE(versionOf(path), 72);
         QCOMPARE(tablesOf(path), QStringList{"sales"});
         withFile(path, [](QSqlDatabase &db) {
             QCOMPARE(sql::scalar(db, "SELECT future_column FROM sales").toString(), QStringLiteral("from a newer build"));
@@ -272,14 +272,14 @@ private Q_SLOTS:
 
         // The next use tries the whole open again.
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP TABLE sales"); });
-        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 71);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 72);
         QVERIFY(store.isOpen());
         QCOMPARE(AppDatabaseTestAccess(store)
                      .scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                              "AND name NOT IN ('sqlite_sequence', 'pending_calls', 'pending_form_keys', "
                              "'student_fee_links', 'student_days_marked')")
                      .toInt(),
-                 41);
+                 42);
     }
 
     void aFailingUpgradeKeepsTheOldVersionAndTables()
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(!before.contains("combos"));
 
         withFile(path, [](QSqlDatabase &db) { sql::exec(db, "DROP INDEX idx_dish_recipes_item"); });
-        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 71);
+        QCOMPARE(AppDatabaseTestAccess(store).scalar("PRAGMA user_version").toInt(), 72);
         QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT name FROM inventory WHERE id = 'i1'").toString(), QStringLiteral("Rice"));
         QCOMPARE(AppDatabaseTestAccess(store).scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('combos', 'dish_recipes', "
                               "'idx_combos_biz', 'idx_dish_recipes_biz', 'idx_dish_recipes_item')")
@@ -357,7 +357,7 @@ private Q_SLOTS:
                         schema::onCreate(db);
                     else
                         schema::onUpgrade(db, found);
-                    sql::exec(db, "PRAGMA user_version = 71");
+                    sql::exec(db, "PRAGMA user_version = 72");
                     locked.release();
                     // Long enough for the store to read the old version and
                     // start waiting, far shorter than its busy timeout.
@@ -383,8 +383,8 @@ private Q_SLOTS:
         QCOMPARE(otherError, QString());
         QCOMPARE(storeError, QString());
 
-        QCOMPARE(versionOf(path), 71);
-        QCOMPARE(tablesOf(path).size(), 41);
+        QCOMPARE(versionOf(path), 72);
+        QCOMPARE(tablesOf(path).size(), 42);
         withFile(path, [](QSqlDatabase &db) {
             QCOMPARE(namedIndexes(db, false), kIndexes);
             QCOMPARE(pendingIndexesOf(db), kPendingIndexes);
@@ -429,7 +429,7 @@ private Q_SLOTS:
             QCOMPARE(namedIndexes(access.db(), false).size(), dropTable.isEmpty() ? 35 : 34); // combos had one
             QCOMPARE(access.scalar("SELECT total FROM sales WHERE id = 's1'").toDouble(), 500.0);
         }
-        QCOMPARE(versionOf(path), 71);
+        QCOMPARE(versionOf(path), 72);
     }
 
     void anUnusableDirectoryFailsTheOpen()

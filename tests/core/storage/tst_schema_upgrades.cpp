@@ -214,6 +214,7 @@ const std::map<int, StepChanges> &stepChanges()
         {69, {{{"pos_settings", {"float_counted_at"}}}, {}, {}}},
         {70, {{}, {}, {}}}, // settles the batches an earlier build marked after a deduction
         {71, {{{"inventory_batches", {"received_qty"}}}, {}, {}}},
+        {72, {{}, {"service_intents"}, {}}},
     };
     return steps;
 }
@@ -398,7 +399,7 @@ private Q_SLOTS:
         QCOMPARE(sql::scalar(db, QStringLiteral("PRAGMA user_version")).toInt(), schema::kVersion);
 
         const QStringList tables = tableNames(newDb);
-        QCOMPARE(tables.size(), 41);
+        QCOMPARE(tables.size(), 42);
         QCOMPARE(tableNames(db), tables);
         for (const QString &table : tables) {
             QStringList want = columnDefinitions(newDb, table);

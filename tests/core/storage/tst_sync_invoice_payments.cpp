@@ -3,11 +3,14 @@
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
+#include "shared/models/dashboard_figures.h"
 #include "shared/models/finance.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
+#include "support/app_database_test_access.h"
 #include "support/store_fixture.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 #include <memory>
@@ -24,6 +27,7 @@ constexpr double kPaidOnEach = 2000;
 const QString kPaymentsPath = QStringLiteral("/api/messaging/payments/");
 const QString kInvoicesPath = QStringLiteral("/api/messaging/invoices/");
 const QString kCustomersPath = QStringLiteral("/api/messaging/customers/");
+const QString kIncomePath = QStringLiteral("/api/finance/income/");
 
 struct Computers
 {
@@ -70,8 +74,7 @@ struct Computers
             && f.waitForBackground();
     }
 
-    // A payment taken at the counter, with its income.
-    void pay(AppDatabase &db, double amount)
+    CustomerPayment payment(double amount)
     {
         CustomerPayment payment;
         payment.id = generateId();
@@ -80,15 +83,58 @@ struct Computers
         payment.amount = amount;
         payment.mode = QStringLiteral("cash");
         payment.createdAt = nowLocal();
+        return payment;
+    }
+
+    // A payment taken at the counter, with its income (booked, as the
+    // counter books it, under the payment's linked id).
+    void pay(AppDatabase &db, double amount, bool takenAtService = false)
+    {
+        pay(db, payment(amount), takenAtService);
+    }
+    IncomeRecord incomeFor(const CustomerPayment &payment)
+    {
         IncomeRecord income;
         income.id = generateId();
         income.bizId = f.bizId;
         income.description = QStringLiteral("Payment — Ada Obi");
         income.category = IncomeRecord::categoryCreditReceived;
-        income.amount = amount;
+        income.amount = payment.amount;
         income.date = payment.createdAt;
         income.createdAt = payment.createdAt;
-        QVERIFY(db.receiveCustomerPayment(payment, income));
+        return income;
+    }
+    void pay(AppDatabase &db, const CustomerPayment &payment, bool takenAtService)
+    {
+        QVERIFY(db.receiveCustomerPayment(payment, incomeFor(payment), takenAtService));
+    }
+
+    IncomeRecord incomeOf(AppDatabase &db, const QString &paymentId)
+    {
+        const auto row = AppDatabaseTestAccess(db).selectOne(QStringLiteral("SELECT * FROM income WHERE id = ?"),
+                                                             {deriveRelatedId(paymentId)});
+        return row ? IncomeRecord::fromJson(*row) : IncomeRecord{};
+    }
+
+    int intentsOn(AppDatabase &db)
+    {
+        return AppDatabaseTestAccess(db)
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents WHERE kind = 'customer_payment'"))
+            .toInt();
+    }
+
+    // The second computer's program ended and started again on its file.
+    void restartSecond()
+    {
+        const QString path = secondDir.filePath(QStringLiteral("tovra.db"));
+        second.reset();
+        second = std::make_unique<AppDatabase>(path);
+        second->setApiClient(f.api.get());
+    }
+
+    int countOn(AppDatabase &db, const QString &table)
+    {
+        return AppDatabaseTestAccess(db).scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
     }
 
     double invoiceOn(AppDatabase &db, const char *column)
@@ -151,11 +197,13 @@ private slots:
         QVERIFY(c.ready);
         const QString paymentPath = QStringLiteral("/api/messaging/customers/%1/payment/").arg(c.customerId);
 
-        c.pay(c.first(), kPaidOnEach);
+        const CustomerPayment accepted = c.payment(kPaidOnEach);
+        c.pay(c.first(), accepted, false);
         QVERIFY(c.f.waitForBackground());
         if (offline)
             c.f.fake.scriptReply(paymentPath, FakeService::Reply{.dropConnection = true});
-        c.pay(*c.second, kPaidOnEach);
+        const CustomerPayment refusedPayment = c.payment(kPaidOnEach);
+        c.pay(*c.second, refusedPayment, false);
         QVERIFY(c.f.waitForBackground());
         if (offline) {
             QCOMPARE(AppDatabaseTestAccess(*c.second)
@@ -178,11 +226,21 @@ private slots:
         // the service's reason and what to do with the money.
         const QStringList refused = c.second->refusedCallLines(c.f.bizId);
         QCOMPARE(refused.size(), 1);
-        for (const QString &part : {QStringLiteral("Payment of ₦2,000 from Ada Obi"),
-                                    QStringLiteral("refused by the service"), QStringLiteral("still owed"),
-                                    QStringLiteral("Hand the ₦2,000 back to Ada Obi"),
-                                    QStringLiteral("keep it as Ada Obi's credit")})
+        const QString refusedLine = QStringLiteral("Refused payment — Ada Obi: hand the ₦2,000 back or keep it as credit");
+        for (const QString &part :
+             {QStringLiteral("Payment of ₦2,000 from Ada Obi"), QStringLiteral("refused by the service"),
+              QStringLiteral("This payment of ₦2,000 is more than the ₦500 still owed on this invoice."),
+              QStringLiteral("not counted as debt collected"), QStringLiteral("Hand the ₦2,000 back to Ada Obi"),
+              QStringLiteral("void its income \"") + refusedLine + u'"', QStringLiteral("keep it as Ada Obi's credit")})
             QVERIFY2(refused.first().contains(part), qPrintable(refused.first()));
+        // Its income stays (the money was taken), no longer as debt
+        // collected, and says what it is and what to do with the money.
+        const IncomeRecord kept = c.incomeOf(*c.second, refusedPayment.id);
+        QCOMPARE(kept.category, IncomeRecord::categoryRefusedPayment);
+        QCOMPARE(kept.description, refusedLine);
+        QCOMPARE(kept.amount, kPaidOnEach);
+        QVERIFY(!kept.voided);
+        QCOMPARE(debtCollected(c.second->getIncome(c.f.bizId)), 0.0);
         QVERIFY(c.first().refusedCallLines(c.f.bizId).isEmpty());
         QCOMPARE(c.second->getPendingSyncCount(c.f.bizId), 0);
         // Nothing of it is taken off the debt here any more.
@@ -197,13 +255,141 @@ private slots:
         const QList<CustomerPayment> there = c.second->getPaymentsForInvoice(c.invoiceId);
         QCOMPARE(there.size(), 1);
         QCOMPARE(there.first().amount, kPaidOnEach);
+        // Debt collected counts the payment the service kept, once, on
+        // both computers; the service holds the refused income as such.
+        QVERIFY(c.sent(*c.second));
+        QVERIFY(waitTask(c.second->pullRecentChanges(c.f.bizId)).complete);
+        QVERIFY(waitTask(c.first().pullRecentChanges(c.f.bizId)).complete);
+        QCOMPARE(debtCollected(c.second->getIncome(c.f.bizId)), kPaidOnEach);
+        QCOMPARE(debtCollected(c.first().getIncome(c.f.bizId)), kPaidOnEach);
+        QCOMPARE(c.incomeOf(c.first(), refusedPayment.id).description, refusedLine);
+        QCOMPARE(c.atService(kIncomePath, deriveRelatedId(refusedPayment.id)).value(QStringLiteral("category")).toString(),
+                 IncomeRecord::categoryRefusedPayment);
+
+        // Voiding the refused payment's line voids its own income, here and
+        // at the service; the kept payment's income stands.
+        c.second->voidIncome(deriveRelatedId(refusedPayment.id), c.f.ownerId, QStringLiteral("Owner"));
+        QVERIFY(c.sent(*c.second));
+        QVERIFY(c.incomeOf(*c.second, refusedPayment.id).voided);
+        QVERIFY(!c.incomeOf(*c.second, accepted.id).voided);
+        QVERIFY(c.atService(kIncomePath, deriveRelatedId(refusedPayment.id)).value(QStringLiteral("voided")).toBool());
+        QVERIFY(!c.atService(kIncomePath, deriveRelatedId(accepted.id)).value(QStringLiteral("voided")).toBool());
+        QCOMPARE(debtCollected(c.second->getIncome(c.f.bizId)), kPaidOnEach);
+
         // The refusal stays shown until it is dismissed; nothing is sent
         // again.
-        QVERIFY(c.sent(*c.second));
         QCOMPARE(c.paymentsAtService(), 1);
         QCOMPARE(c.second->refusedCallLines(c.f.bizId).size(), 1);
         QCOMPARE(c.second->dismissRefusedCalls(c.f.bizId), 1);
         QVERIFY(c.second->refusedCallLines(c.f.bizId).isEmpty());
+    }
+
+    // Both computers take the ₦2,000 within a second, online: each is
+    // asked of the service first. The first is taken there and recorded
+    // here as delivered (sent once); the second, its copy of the invoice
+    // not yet pulled, is refused with the service's sentence in naira
+    // before anything of it is recorded.
+    void aPaymentIsAskedOfTheServiceFirstAndTheSecondIsRefused()
+    {
+        Computers c;
+        QVERIFY(c.ready);
+        const QString paymentPath = QStringLiteral("/api/messaging/customers/%1/payment/").arg(c.customerId);
+        c.f.fake.clearRequests();
+        const CustomerPayment first = c.payment(kPaidOnEach);
+        QVERIFY(waitTask(c.first().takePaymentAtService(first, c.incomeFor(first))));
+        c.pay(c.first(), first, true);
+
+        const CustomerPayment second = c.payment(kPaidOnEach);
+        c.second->checkCustomerPayment(second, c.invoiceId); // its own copy still holds it
+        QString refusal;
+        try {
+            waitTask(c.second->takePaymentAtService(second, c.incomeFor(second)));
+        } catch (const AppError &error) {
+            refusal = error.message();
+        }
+        QCOMPARE(refusal, QStringLiteral("This payment of ₦2,000 is more than the ₦500 still owed on this invoice. "
+                                         "Nothing was recorded here."));
+        QCOMPARE(c.countOn(*c.second, QStringLiteral("customer_payments")), 0);
+        QCOMPARE(c.countOn(*c.second, QStringLiteral("income")), 0);
+        QCOMPARE(c.owedOn(*c.second), kOwed);
+
+        // The first is held as the service holds it, and not sent again.
+        QVERIFY(c.sent(c.first()));
+        QCOMPARE(c.paymentsAtService(), 1);
+        QCOMPARE(c.f.fake.requestsTo(paymentPath, "POST").size(), 2);
+        QCOMPARE(c.first().getPendingSyncCount(c.f.bizId), 0);
+        QCOMPARE(c.owedOn(c.first()), kOwed - kPaidOnEach);
+        QCOMPARE(c.invoiceOn(c.first(), "amount_paid"), kPaidOnEach);
+        QCOMPARE(debtCollected(c.first().getIncome(c.f.bizId)), kPaidOnEach);
+        QVERIFY(c.first().refusedCallLines(c.f.bizId).isEmpty());
+        QVERIFY(c.second->refusedCallLines(c.f.bizId).isEmpty());
+
+        // Out of reach, nothing is taken there: the payment is recorded
+        // here and its push goes later.
+        c.f.fake.scriptReply(paymentPath, FakeService::Reply{.dropConnection = true});
+        const CustomerPayment unreached = c.payment(kOwed - kPaidOnEach);
+        QVERIFY(!waitTask(c.second->takePaymentAtService(unreached, c.incomeFor(unreached))));
+        QCOMPARE(c.intentsOn(*c.second), 0);
+        c.f.fake.clearScripts();
+    }
+
+    // The program ends after the service took the payment and before it
+    // was recorded here (a power cut at the counter): the intent committed
+    // before the ask is settled at the next start, so the payment and its
+    // income are recorded as they would have been, and sent no more. An
+    // intent the service refuses when asked again is forgotten, and one it
+    // does not answer waits.
+    void aPaymentTakenAsTheProgramEndedIsRecordedAtTheNextStart()
+    {
+        Computers c;
+        QVERIFY(c.ready);
+        const QString paymentPath = QStringLiteral("/api/messaging/customers/%1/payment/").arg(c.customerId);
+        const CustomerPayment taken = c.payment(kPaidOnEach);
+        QVERIFY(waitTask(c.second->takePaymentAtService(taken, c.incomeFor(taken))));
+        // Two more asked as it ended: one the service will refuse (more
+        // than is owed there once the first is paid), one it will take.
+        const CustomerPayment refused = c.payment(kOwed);
+        const CustomerPayment later = c.payment(100);
+        for (const CustomerPayment &left : {refused, later}) {
+            const QJsonObject intent{{QStringLiteral("payment"), left.toJson()},
+                                     {QStringLiteral("income"), c.incomeFor(left).toJson()}};
+            AppDatabaseTestAccess(*c.second)
+                .exec(QStringLiteral("INSERT INTO service_intents (id, biz_id, kind, target_id, record, created_at) "
+                                     "VALUES (?, ?, 'customer_payment', ?, ?, ?)"),
+                      {generateId(), c.f.bizId, left.id,
+                       QString::fromUtf8(QJsonDocument(intent).toJson(QJsonDocument::Compact)), nowLocal().toIso()});
+        }
+        c.restartSecond();
+        QCOMPARE(c.countOn(*c.second, QStringLiteral("customer_payments")), 0);
+        QCOMPARE(c.intentsOn(*c.second), 3);
+
+        // Unanswered, each waits.
+        c.f.fake.scriptReply(paymentPath, FakeService::Reply{.dropConnection = true}, 3);
+        (void)waitTask(c.second->retryPendingSync(c.f.bizId));
+        QVERIFY(c.f.waitForBackground());
+        QCOMPARE(c.intentsOn(*c.second), 3);
+        QCOMPARE(c.countOn(*c.second, QStringLiteral("customer_payments")), 0);
+        c.f.fake.clearScripts();
+        // The pull may come first: it brings the payment the service took,
+        // not its income.
+        QVERIFY(waitTask(c.second->pullRecentChanges(c.f.bizId)).complete);
+        QCOMPARE(c.second->getPaymentsForInvoice(c.invoiceId).size(), 1);
+        QCOMPARE(c.countOn(*c.second, QStringLiteral("income")), 0);
+
+        (void)waitTask(c.second->retryPendingSync(c.f.bizId));
+        QVERIFY(c.sent(*c.second));
+        const QList<CustomerPayment> recorded = c.second->getPaymentsForInvoice(c.invoiceId);
+        QCOMPARE(recorded.size(), 2);
+        QCOMPARE(c.owedOn(*c.second), kOwed - kPaidOnEach - 100);
+        const IncomeRecord income = c.incomeOf(*c.second, taken.id);
+        QCOMPARE(income.category, IncomeRecord::categoryCreditReceived);
+        QCOMPARE(income.amount, kPaidOnEach);
+        QCOMPARE(c.intentsOn(*c.second), 0);
+        QCOMPARE(c.paymentsAtService(), 2);
+        QCOMPARE(c.second->getPendingSyncCount(c.f.bizId), 0);
+        QVERIFY(c.second->refusedCallLines(c.f.bizId).isEmpty());
+        QCOMPARE(c.countOn(*c.second, QStringLiteral("income")), 2);
+        QVERIFY(c.incomeOf(*c.second, refused.id).id.isEmpty());
     }
 
     // Online, the payment is held against the invoice as the service has it

@@ -450,7 +450,7 @@ private Q_SLOTS:
         tables.removeAll(QStringLiteral("pending_form_keys"));
         tables.removeAll(QStringLiteral("student_fee_links"));
         tables.removeAll(QStringLiteral("student_days_marked"));
-        QCOMPARE(tables.size(), 41);
+        QCOMPARE(tables.size(), 42);
         for (const QString &table : allTables(f))
             insertOldRow(f, table);
         for (const QString &table : allTables(f))

@@ -761,6 +761,89 @@ private Q_SLOTS:
             QCOMPARE(stored.first().value(it.key()), *it);
     }
 
+    // A one-time act asked again with its first Idempotency-Key (its
+    // program ended before the answer was stored) gets the first answer and
+    // changes nothing, even asked for another sale or figure and after the
+    // service restarted; the same act with a new key is refused as the act
+    // stands.
+    void aRepeatedKeyGetsTheFirstAnswer_data()
+    {
+        QTest::addColumn<QString>("collection");
+        QTest::addColumn<QJsonObject>("seeded");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("first");
+        QTest::addColumn<QJsonObject>("second");
+        QTest::addColumn<QStringList>("field"); // in the first kept object, then down by key or index
+        QTest::addColumn<QJsonValue>("kept");
+
+        QTest::newRow("a phone's sale")
+            << QStringLiteral("/api/inventory/")
+            << QJsonObject{{"id", "item-phone"}, {"name", "Tecno Spark"},
+                           {"units", QJsonArray{QJsonObject{{"id", "u-809"}, {"status", "in_stock"}}}}}
+            << QByteArray("POST") << QStringLiteral("/api/inventory/units/u-809/sell/")
+            << QJsonObject{{"sale_id", "sale-1"}} << QJsonObject{{"sale_id", "sale-2"}}
+            << QStringList{"units", "0", "sale"} << QJsonValue("sale-1");
+        QTest::newRow("a proforma's conversion")
+            << QStringLiteral("/api/proforma/") << QJsonObject{{"id", "pf-1"}, {"converted", false}}
+            << QByteArray("PATCH") << QStringLiteral("/api/proforma/pf-1/")
+            << QJsonObject{{"converted", true}, {"converted_sale_id", "sale-1"}}
+            << QJsonObject{{"converted", true}, {"converted_sale_id", "sale-2"}}
+            << QStringList{"converted_sale_id"} << QJsonValue("sale-1");
+        QTest::newRow("a run's output")
+            << kRunsPath << QJsonObject{{"id", "run-1"}, {"qty_produced", QJsonValue()}} << QByteArray("POST")
+            << kRunsPath + QStringLiteral("run-1/complete/") << QJsonObject{{"qty_produced", 4}, {"other_cost", 0}}
+            << QJsonObject{{"qty_produced", 9}, {"other_cost", 0}} << QStringList{"qty_produced"} << QJsonValue(4);
+    }
+    void aRepeatedKeyGetsTheFirstAnswer()
+    {
+        QFETCH(QString, collection);
+        QFETCH(QJsonObject, seeded);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, first);
+        QFETCH(QJsonObject, second);
+        QFETCH(QStringList, field);
+        QFETCH(QJsonValue, kept);
+        auto service = std::make_unique<FakeService>();
+        QVERIFY(service->start());
+        service->setAuthRequired(false);
+        service->addToCollection(collection, seeded);
+        QNetworkAccessManager network;
+        const auto ask = [&](const QJsonObject &body, const QByteArray &key) {
+            QNetworkRequest request(service->baseUrl().resolved(QUrl(path)));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            request.setRawHeader("Idempotency-Key", key);
+            QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson());
+            [&] { QTRY_VERIFY(reply->isFinished()); }();
+            reply->deleteLater();
+            return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+        };
+        const auto held = [&] {
+            QJsonValue value = service->collection(collection).value(0);
+            for (const QString &step : field)
+                value = value.isArray() ? value.toArray().at(step.toInt()) : value.toObject().value(step);
+            return value;
+        };
+
+        const auto answered = ask(first, "key-1");
+        QCOMPARE(answered.first / 100, 2);
+        QCOMPARE(held(), kept);
+        QCOMPARE(ask(second, "key-1"), answered);
+        QCOMPARE(held(), kept);
+        QCOMPARE(ask(second, "key-2").first, 400);
+        QCOMPARE(held(), kept);
+
+        // The service restarted on what it kept.
+        const QJsonObject state = service->saveState();
+        service = std::make_unique<FakeService>();
+        QVERIFY(service->start());
+        QVERIFY(service->loadState(state));
+        service->setAuthRequired(false);
+        QCOMPARE(ask(second, "key-1"), answered);
+        QCOMPARE(held(), kept);
+    }
+
     // A location edited on one computer (its push leaves the default flag
     // out) keeps its default badge on the other after the pull.
     void theDefaultLocationStaysDefault()
@@ -1412,8 +1495,11 @@ private Q_SLOTS:
                                     "added here."));
             QVERIFY(other->db->refusedCallLines(f.bizId).isEmpty());
         }
-        // Offline, the refusal brings the service's run and stock at once.
-        QCOMPARE(stockOf(*other->db, kGarri), secondOffline ? 35 : 30);
+        // Either way, the refusal brings the service's run and stock at
+        // once: completed with the first computer's output, no pull needed.
+        QCOMPARE(stockOf(*other->db, kGarri), 35);
+        QCOMPARE(producedOn(*other->db, run), QVariant(5));
+        QVERIFY(other->db->getPendingProductionBatches(f.bizId).isEmpty());
         QCOMPARE(f.fake.requestsTo(completePath, "POST").size(), secondOffline ? 3 : 2);
 
         sendAll(f, *other->db);

@@ -19,6 +19,7 @@
 #include "features/customers/promotions_screen.h"
 #include "features/screens.h"
 #include "shared/models/customer.h"
+#include "shared/models/dashboard_figures.h"
 #include "shared/models/finance.h"
 #include "support/discard_question.h"
 #include "support/focus_frame.h"
@@ -142,6 +143,39 @@ void click(QWidget *root, const QString &name)
     auto *button = shown<QAbstractButton>(root, name);
     QVERIFY2(button, qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The service's copy of the invoice with `paid` of it paid (on another
+// computer, since this one last pulled).
+bool paidAtService(Setup &s, const QString &invoiceId, double paid, const QString &status)
+{
+    const QString invoicesPath = QStringLiteral("/api/messaging/invoices/");
+    QList<QJsonObject> invoices = s.f.fake.collection(invoicesPath);
+    bool found = false;
+    for (QJsonObject &invoice : invoices) {
+        if (invoice.value(QStringLiteral("id")).toString() != invoiceId)
+            continue;
+        invoice.insert(QStringLiteral("amount_paid"), paid);
+        invoice.insert(QStringLiteral("status"), status);
+        invoice.insert(QStringLiteral("updated_at"), nowLocal().toIso());
+        found = true;
+    }
+    s.f.fake.setCollection(invoicesPath, invoices);
+    return found;
+}
+
+// The list shown, Record Payment opened on its one invoice and `amount`
+// typed; the amount field, or none.
+QLineEdit *payingTheInvoice(InvoiceListScreen &screen, const QString &amount)
+{
+    showAt(screen);
+    if (!QTest::qWaitFor([&screen] { return screen.shown().size() == 1; }))
+        return nullptr;
+    tapAction(screen.findChild<CardList *>("invoiceList"), 0, "pay");
+    auto *field = shown<QLineEdit>(&screen, "paymentAmount");
+    if (field)
+        QTest::keyClicks(field, amount);
+    return field;
 }
 
 } // namespace
@@ -708,28 +742,12 @@ private slots:
         s.add("c-1", "Mama Chidi", "08031112222");
         const QString invoiceId = s.creditSale("c-1", 5000, "QV-1");
         QVERIFY(s.f.waitForBackground());
-        const QString invoicesPath = QStringLiteral("/api/messaging/invoices/");
-        QList<QJsonObject> invoices = s.f.fake.collection(invoicesPath);
-        bool found = false;
-        for (QJsonObject &invoice : invoices) {
-            if (invoice.value(QStringLiteral("id")).toString() != invoiceId)
-                continue;
-            invoice.insert(QStringLiteral("amount_paid"), 3000);
-            invoice.insert(QStringLiteral("status"), QStringLiteral("partial"));
-            invoice.insert(QStringLiteral("updated_at"), nowLocal().toIso());
-            found = true;
-        }
-        QVERIFY(found);
-        s.f.fake.setCollection(invoicesPath, invoices);
+        QVERIFY(paidAtService(s, invoiceId, 3000, QStringLiteral("partial")));
         s.start();
         ToastHost::setDisplayTime(std::chrono::milliseconds(300));
         InvoiceListScreen screen(s.args());
-        showAt(screen);
-        QTRY_COMPARE(screen.shown().size(), 1);
-        tapAction(screen.findChild<CardList *>("invoiceList"), 0, "pay");
-        auto *field = shown<QLineEdit>(&screen, "paymentAmount");
+        QLineEdit *field = payingTheInvoice(screen, QStringLiteral("4000"));
         QVERIFY(field);
-        QTest::keyClicks(field, "4000");
         click(&screen, "savePayment");
         QTRY_COMPARE(toast(&screen),
                      QStringLiteral("That is more than the ₦2,000 still owed on this invoice. Enter ₦2,000 or less."));
@@ -747,6 +765,39 @@ private slots:
         QTRY_COMPARE(toast(&screen), QStringLiteral("₦2,000 from Mama Chidi!"));
         QTRY_VERIFY(!actionRunning(&screen));
         QVERIFY(s.f.waitForBackground());
+        QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/messaging/customers/c-1/payment/"), "POST").size(), 1);
+    }
+
+    // The invoice paid whole on another computer within the same second:
+    // this one's fresh read of it does not come, so the sheet holds the
+    // payment against its own copy, and the service, asked first, refuses
+    // it. The refusal is said with its amounts in naira before any money
+    // is recorded here (no payment, no income, no debt collected), and the
+    // sheet shows the balance the service has.
+    void aPaymentTheServiceRefusesIsNotRecorded()
+    {
+        Setup s;
+        s.add("c-1", "Bisi Adebayo", "08031112222");
+        const QString invoiceId = s.creditSale("c-1", 10500, "QV-1");
+        QVERIFY(s.f.waitForBackground());
+        QVERIFY(paidAtService(s, invoiceId, 10500, QStringLiteral("paid")));
+        s.f.fake.scriptReply(QStringLiteral("/api/messaging/invoices/") + invoiceId + u'/', {.status = 503}, 1, "GET");
+        s.start();
+        ToastHost::setDisplayTime(std::chrono::milliseconds(300));
+        InvoiceListScreen screen(s.args());
+        QVERIFY(payingTheInvoice(screen, QStringLiteral("10500")));
+        click(&screen, "savePayment");
+        QTRY_COMPARE(toast(&screen), QStringLiteral("This payment of ₦10,500 is more than the ₦0 still owed on this "
+                                                    "invoice. Nothing was recorded here."));
+        QTRY_VERIFY(!actionRunning(screen.findChild<RecordPaymentSheet *>()));
+        QVERIFY(screen.findChild<RecordPaymentSheet *>()->isOpen());
+        QTRY_COMPARE(screen.findChild<QLabel *>("balanceValue")->text(), QStringLiteral("₦0"));
+        shots::take(screen, "payment_refused_by_the_service");
+        QVERIFY(s.f.db->getPaymentsForInvoice(invoiceId).isEmpty());
+        QVERIFY(s.f.db->getIncome(s.f.bizId).isEmpty());
+        QCOMPARE(debtCollected(s.f.db->getIncome(s.f.bizId)), 0.0);
+        QVERIFY(s.f.waitForBackground());
+        QVERIFY(s.f.db->refusedCallLines(s.f.bizId).isEmpty());
         QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/messaging/customers/c-1/payment/"), "POST").size(), 1);
     }
 

@@ -2,6 +2,7 @@
 #include "core/reports/pdf_print.h"
 #include "core/theme/theme.h"
 #include "features/checkout/checkout_fields.h"
+#include "features/checkout/device_unit_picker_sheet.h"
 #include "features/sales/checkout_widgets.h"
 #include "features/sales/counter_sale_cart.h"
 #include "features/sales/counter_sale_screen.h"
@@ -471,6 +472,52 @@ private Q_SLOTS:
         QVERIFY(screen.cart().isEmpty());
         QVERIFY(!screen.isPaying());
         shoot(screen, QSize(1280, 800), QStringLiteral("counter_sale_after_sale"));
+    }
+
+    // A phone picked from stock that another computer sold meanwhile: the
+    // service refuses it, nothing is charged, and the phone leaves the
+    // cart (the rice stays), so the next tap on Cash does not offer it
+    // again.
+    void aPhoneSoldElsewhereLeavesTheCart()
+    {
+        Till till;
+        InventoryItem phone = item(till.f.bizId, kPhone, QStringLiteral("Tecno Spark"), 90000);
+        phone.isSerialized = true;
+        till.f.db->upsertInventoryItem(phone);
+        DeviceUnit unit = phoneUnit(QStringLiteral("u-809"));
+        unit.locationId = kMain;
+        unit.serialNo = QStringLiteral("356789012345809");
+        unit.modelNo = QStringLiteral("KC8"); // nothing more is asked when it is picked
+        till.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+        QVERIFY(till.f.waitForBackground());
+        till.data->refreshChanged();
+        waitTask(till.f.api->sellDeviceUnitRemote(unit.id, QStringLiteral("sale-on-computer-1")));
+
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + kPhone));
+        tap(&screen, QStringLiteral("tile_") + kRice);
+        tap(&screen, QStringLiteral("tile_") + kPhone);
+        DeviceUnitPickerSheet *picker = nullptr;
+        QTRY_VERIFY((picker = screen.window()->findChild<DeviceUnitPickerSheet *>()) && !picker->isLoading());
+        RowTile *row = nullptr;
+        QTRY_VERIFY((row = picker->findChild<RowTile *>()));
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(screen.cart().count(), 2);
+        QTRY_COMPARE(runningActions(), 0);
+
+        tap(&screen, QStringLiteral("payCashButton"));
+        QTRY_COMPARE(ToastHost::forWindow(&screen)->currentMessage(),
+                     QStringLiteral("This phone (…809) was already sold on another computer, so nothing was "
+                                    "charged here."));
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(till.f.db->getSalesPage(till.f.bizId, 10, 0).isEmpty());
+        QCOMPARE(screen.cart().count(), 1);
+        QVERIFY(!screen.cart().line(unit.id));
+        QVERIFY(screen.cart().line(kRice));
+        QVERIFY(!screen.isPaying());
     }
 
     // A long catalogue makes the tiles on screen only; a tile far down,

@@ -33,6 +33,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QStyle>
+#include <QJsonArray>
 #include <QTest>
 
 using namespace stockrows;
@@ -397,7 +398,11 @@ private Q_SLOTS:
             if (withSecondPhone)
                 QCOMPARE(unitAtService(shop, QStringLiteral("u-123")).value(QStringLiteral("status")).toString(),
                          QStringLiteral("in_stock"));
-            QCOMPARE(shop.data->cartProvider().count(), withSecondPhone ? 2 : 1);
+            // The phone sold there leaves the cart; the rest stays.
+            QCOMPARE(shop.data->cartProvider().count(), withSecondPhone ? 1 : 0);
+            QVERIFY(!shop.data->cartProvider().find(QStringLiteral("u-809")));
+            if (withSecondPhone)
+                QVERIFY(shop.data->cartProvider().find(QStringLiteral("u-123")));
             sheet->deleteLater();
             return;
         }
@@ -552,6 +557,26 @@ private Q_SLOTS:
         QVERIFY(named && named->isVisibleTo(card));
         QCOMPARE(named->text(), line);
         shots::save(window, QStringLiteral("sync_card_phone_double_sale"));
+
+        // The pull brings the sale the service kept: the card names it too.
+        shop.f.fake.addToCollection(
+            QStringLiteral("/api/sales/"),
+            QJsonObject{{QStringLiteral("id"), QStringLiteral("sale-on-computer-1")},
+                        {QStringLiteral("ref"), QStringLiteral("QV287338950KEPT")},
+                        {QStringLiteral("items"), QJsonArray{}},
+                        {QStringLiteral("total"), 90000},
+                        {QStringLiteral("type"), QStringLiteral("cash")},
+                        {QStringLiteral("staff"), QStringLiteral("staff-2")},
+                        {QStringLiteral("created_at"), FakeService::now()}});
+        QVERIFY(waitTask(shop.f.db->pullRecentChanges(shop.f.bizId)).complete);
+        const QString both = QStringLiteral("Possible double sale: sale ") + sold.first().ref +
+                             QStringLiteral(" (phone …809) was recorded on this computer, but the service had "
+                                            "already sold that phone in sale QV287338950KEPT, probably on another "
+                                            "computer. Compare the phone's sales and void one if the customer paid "
+                                            "only once.");
+        QCOMPARE(shop.f.db->refusedCallLines(shop.f.bizId), QStringList{both});
+        card->load();
+        QTRY_COMPARE(named->text(), both);
         sheet->deleteLater();
     }
 

@@ -1,8 +1,18 @@
+#include "core/storage/sync_result.h"
+#include "features/sales/proforma_conversion.h"
 #include "features/sales/sale_recorder.h"
+#include "core/storage/stock_lines.h"
+#include "shared/models/production_batch.h"
+#include "shared/models/waybill.h"
 #include "shared/utils/app_error.h"
 #include "support/sale_rows.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 using namespace stockrows;
 using namespace salerows;
@@ -77,8 +87,9 @@ DeviceUnit captured(const QString &id)
     return unit;
 }
 
-SaleSetting setting(StoreFixture &f, bool vat, bool warehouse)
+SaleSetting setting(StoreFixture &f, bool vat, bool warehouse, AppDatabase *on = nullptr)
 {
+    AppDatabase &db = on ? *on : *f.db;
     SaleSetting s;
     Business business;
     business.id = f.bizId;
@@ -94,9 +105,9 @@ SaleSetting setting(StoreFixture &f, bool vat, bool warehouse)
     user.bizId = f.bizId;
     user.name = QStringLiteral("Bola");
     s.user = user;
-    s.locations = f.db->getLocations(f.bizId);
-    s.combos = f.db->getCombos(f.bizId);
-    s.inventory = f.db->getInventory(f.bizId);
+    s.locations = db.getLocations(f.bizId);
+    s.combos = db.getCombos(f.bizId);
+    s.inventory = db.getInventory(f.bizId);
     return s;
 }
 
@@ -120,6 +131,283 @@ QString footprint(StoreFixture &f)
     return parts.join(QLatin1Char(' '));
 }
 
+
+// --- one-time acts asked of the service first ---
+
+// An act asked of the service before it is stored here, done as its screen
+// does it, on either store.
+struct AskedAct
+{
+    QString path;
+    QByteArray method;
+    std::function<QCoro::Task<void>(AppDatabase &)> perform;
+    // What it left on a store, in words: the same whether it was done once
+    // or settled once.
+    std::function<QStringList(AppDatabase &)> recorded;
+};
+
+QStringList countsOf(AppDatabase &db, std::initializer_list<const char *> tables)
+{
+    QStringList counts;
+    for (const char *table : tables)
+        counts << QStringLiteral("%1 %2").arg(
+            AppDatabaseTestAccess(db).scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt())
+                      .arg(QLatin1String(table));
+    return counts;
+}
+
+// A phone of the service's sold at the counter, cash.
+AskedAct phoneSale(StoreFixture &f)
+{
+    InventoryItem phone = item(f.bizId, kPhone, QStringLiteral("Tecno Spark"), 90000);
+    phone.isSerialized = true;
+    f.db->upsertInventoryItem(phone);
+    f.db->addDeviceUnit(phoneUnit(QStringLiteral("u-809")), std::nullopt, std::nullopt);
+    AskedAct act;
+    act.path = QStringLiteral("/api/inventory/units/u-809/sell/");
+    act.method = "POST";
+    act.perform = [&f](AppDatabase &db) -> QCoro::Task<void> {
+        CartItem line = stockItem(kPhone, QStringLiteral("Tecno Spark"), 200000, 1, 150000);
+        line.unitId = QStringLiteral("u-809");
+        line.serialNo = QStringLiteral("SN-u-809");
+        SaleSnapshot snapshot = SaleSnapshot::begin({line}, 0, {}, PaymentMode::cash);
+        const SaleSetting s = setting(f, false, false, &db);
+        SaleRecorder recorder(db, SaleRoad::counterSale());
+        co_await sellUnitsFirst(db, snapshot, &recorder, &s);
+        recordAfterUnitsSold(db, recorder, snapshot, s);
+    };
+    act.recorded = [](AppDatabase &db) {
+        QStringList facts = countsOf(db, {"sales", "income", "service_intents"});
+        facts << AppDatabaseTestAccess(db)
+                     .scalar(QStringLiteral("SELECT u.status || CASE WHEN s.id IS NULL THEN ' to no sale' "
+                                            "ELSE ' to its sale' END FROM device_units u LEFT JOIN sales s "
+                                            "ON s.id = u.sale_id WHERE u.id = 'u-809'"))
+                     .toString();
+        return facts;
+    };
+    return act;
+}
+
+// A quotation of the service's for 2 bags of rice, converted for cash.
+AskedAct proformaConversion(StoreFixture &f)
+{
+    ProformaInvoice quotation;
+    quotation.id = QStringLiteral("pf-1");
+    quotation.bizId = f.bizId;
+    quotation.ref = QStringLiteral("QV12345678ABC");
+    quotation.customerName = QStringLiteral("Mama Chidi");
+    ProformaItem rice;
+    rice.name = QStringLiteral("Rice");
+    rice.qty = 2;
+    rice.price = 1000;
+    quotation.items = {rice};
+    quotation.validUntil = at("2025-03-12T08:00:00.000");
+    quotation.createdAt = at("2025-03-05T08:00:00.000");
+    f.db->addProforma(quotation);
+    AskedAct act;
+    act.path = QStringLiteral("/api/proforma/pf-1/");
+    act.method = "PATCH";
+    act.perform = [&f, quotation](AppDatabase &db) -> QCoro::Task<void> {
+        ConversionContext context;
+        context.bizId = f.bizId;
+        context.modules = {QStringLiteral("inventory")};
+        context.staffId = f.ownerId;
+        context.staffName = QStringLiteral("Bola");
+        context.inventory = db.getInventory(f.bizId);
+        context.customers = db.getCustomers(f.bizId);
+        context.locations = db.getLocations(f.bizId);
+        context.effectiveLocationId = kShop;
+        context.now = nowLocal();
+        const QString cash = PaymentMode::cash;
+        const std::shared_ptr<ConversionAtService> attempt = std::make_shared<ConversionAtService>();
+        co_await convertProformaAskingFirst(db, quotation, cash, context, attempt);
+    };
+    act.recorded = [](AppDatabase &db) {
+        QStringList facts = countsOf(db, {"sales", "income", "service_intents"});
+        AppDatabaseTestAccess sql(db);
+        facts << QStringLiteral("converted into %1").arg(
+                     sql.scalar(QStringLiteral("SELECT COUNT(*) FROM proforma_invoices p JOIN sales s "
+                                               "ON s.id = p.converted_sale_id WHERE p.converted = 1"))
+                         .toInt())
+              << QStringLiteral("%1 rice at the shop")
+                     .arg(sql.scalar(QStringLiteral("SELECT SUM(qty) FROM inventory_batches WHERE item_id = ? "
+                                                    "AND location_id = ?"),
+                                     {kRice, kShop})
+                              .toInt());
+        return facts;
+    };
+    return act;
+}
+
+// A run of cakes from 3 bags of rice (17 left), waiting for its output.
+QString cakeRun(StoreFixture &f, const QString &cake)
+{
+    f.db->upsertInventoryItem(item(f.bizId, cake, QStringLiteral("Rice Cake"), 0));
+    return f.db
+        ->produceBatch(*f.db->getInventoryItemById(cake), kShop, {{*f.db->getInventoryItemById(kRice), 3.0}},
+                       QStringLiteral("Morning"), QStringLiteral("staff-1"), 0, QStringLiteral("Bola"))
+        .id;
+}
+
+// That run deleted: its rice comes back.
+AskedAct runDelete(StoreFixture &f)
+{
+    const QString runId = cakeRun(f, QStringLiteral("item-cake"));
+    AskedAct act;
+    act.path = QStringLiteral("/api/production/batches/") + runId + u'/';
+    act.method = "DELETE";
+    act.perform = [runId](AppDatabase &db) -> QCoro::Task<void> { co_await db.deleteProductionRun(runId); };
+    act.recorded = [](AppDatabase &db) {
+        AppDatabaseTestAccess sql(db);
+        QStringList facts = countsOf(db, {"service_intents", "production_batches"});
+        facts << QStringLiteral("%1 rice").arg(
+            sql.scalar(QStringLiteral("SELECT SUM(qty) FROM inventory_batches WHERE item_id = ?"), {kRice}).toInt());
+        return facts;
+    };
+    return act;
+}
+
+// That run's output of 4 cakes recorded.
+AskedAct runOutput(StoreFixture &f)
+{
+    const QString cake = QStringLiteral("item-cake");
+    const QString runId = cakeRun(f, cake);
+    AskedAct act;
+    act.path = QStringLiteral("/api/production/batches/") + runId + QStringLiteral("/complete/");
+    act.method = "POST";
+    act.perform = [runId](AppDatabase &db) -> QCoro::Task<void> {
+        AppDatabase::ProductionOutput output;
+        output.qtyProduced = 4;
+        output.locationId = kShop;
+        output.manufactureDate = nowLocal();
+        co_await db.recordProductionOutput(runId, output);
+    };
+    act.recorded = [cake](AppDatabase &db) {
+        AppDatabaseTestAccess sql(db);
+        QStringList facts = countsOf(db, {"service_intents"});
+        facts << QStringLiteral("%1 made, %2 cakes in stock")
+                     .arg(sql.scalar(QStringLiteral("SELECT COALESCE(SUM(qty_produced), 0) FROM production_batches"))
+                              .toInt())
+                     .arg(sql.scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM inventory_batches WHERE item_id = ?"),
+                                     {cake})
+                              .toInt());
+        return facts;
+    };
+    return act;
+}
+
+// 4 bags of rice moved from the shop to the main branch, as the transfer
+// sheet moves them.
+AskedAct transfer(StoreFixture &)
+{
+    AskedAct act;
+    act.path = QStringLiteral("/api/inventory/batches/b-rice-shop/transfer/");
+    act.method = "POST";
+    act.perform = [](AppDatabase &db) -> QCoro::Task<void> {
+        const QString batchId = QStringLiteral("b-rice-shop");
+        const QString note = QStringLiteral("For the weekend");
+        const QString key = generateId();
+        const bool moved = co_await db.transferBatchAtService(batchId, kMain, 4, note, key);
+        db.transferBatch(batchId, kMain, 4, note, moved, key);
+    };
+    act.recorded = [](AppDatabase &db) {
+        AppDatabaseTestAccess sql(db);
+        QStringList facts = countsOf(db, {"service_intents"});
+        for (const QString &place : {kShop, kMain})
+            facts << QStringLiteral("%1 rice at %2")
+                         .arg(sql.scalar(QStringLiteral("SELECT SUM(qty) FROM inventory_batches WHERE item_id = ? "
+                                                        "AND location_id = ?"),
+                                         {kRice, place})
+                                  .toInt())
+                         .arg(place);
+        return facts;
+    };
+    return act;
+}
+
+// The shipment's waybills and the rice at both places, in words.
+QStringList shipmentFacts(AppDatabase &db)
+{
+    AppDatabaseTestAccess sql(db);
+    QStringList facts = countsOf(db, {"service_intents", "waybills"});
+    for (const QJsonObject &row : sql.select(QStringLiteral("SELECT status FROM waybills ORDER BY id"), {}))
+        facts << row.value(QStringLiteral("status")).toString();
+    for (const QString &place : {kShop, kMain})
+        facts << QStringLiteral("%1 rice at %2")
+                     .arg(sql.scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM inventory_batches "
+                                                    "WHERE item_id = ? AND location_id = ?"),
+                                     {kRice, place})
+                              .toInt())
+                     .arg(place);
+    return facts;
+}
+
+// 4 bags of rice dispatched from the shop to the main branch, as the
+// warehouse's dispatch sheet sends them.
+QCoro::Task<void> dispatchRice(AppDatabase &db, QString bizId)
+{
+    const Waybill waybill = db.prepareDispatch(bizId, kShop, {WarehouseDispatchLine{kRice, QStringLiteral("Rice"), QStringLiteral("Bag"), 4}},
+                                               QStringLiteral("For the weekend"), std::nullopt, std::nullopt, kMain);
+    const QString key = generateId();
+    const bool there = co_await db.dispatchAtService(waybill, key);
+    db.recordDispatch(waybill, there, key);
+}
+
+AskedAct dispatch(StoreFixture &f)
+{
+    AskedAct act;
+    act.path = QStringLiteral("/api/inventory/waybills/dispatch/");
+    act.method = "POST";
+    act.perform = [bizId = f.bizId](AppDatabase &db) { return dispatchRice(db, bizId); };
+    act.recorded = shipmentFacts;
+    return act;
+}
+
+// The same shipment, dispatched before, received at the main branch as
+// its Confirm Receipt does.
+AskedAct receipt(StoreFixture &f)
+{
+    waitTask(dispatchRice(*f.db, f.bizId));
+    const QString waybillId = f.sql().scalar(QStringLiteral("SELECT id FROM waybills")).toString();
+    AskedAct act;
+    act.path = QStringLiteral("/api/inventory/waybills/%1/receive/").arg(waybillId);
+    act.method = "POST";
+    act.perform = [waybillId](AppDatabase &db) -> QCoro::Task<void> {
+        Waybill waybill;
+        waybill.id = waybillId;
+        const std::optional<QString> staff = QStringLiteral("staff-1");
+        const std::optional<QString> name = QStringLiteral("Bola");
+        const QString key = generateId();
+        const bool there = co_await db.receiveAtService(waybill, staff, name, key);
+        db.receiveWaybillAtBranch(waybill, staff, name, there, key);
+    };
+    act.recorded = shipmentFacts;
+    return act;
+}
+
+// The store's file as a power cut leaves it (the database and its log),
+// opened again in `disk` as the next start opens it.
+std::unique_ptr<AppDatabase> reopenedAfterAKill(StoreFixture &f, const QTemporaryDir &disk)
+{
+    for (const char *part : {"", "-wal"}) {
+        const QString name = QStringLiteral("tovra.db") + QLatin1String(part);
+        if (QFile::exists(f.dir.filePath(name)))
+            QFile::copy(f.dir.filePath(name), disk.filePath(name));
+    }
+    auto db = std::make_unique<AppDatabase>(disk.filePath(QStringLiteral("tovra.db")));
+    db->setApiClient(f.api.get());
+    return db;
+}
+
+QString refusalOf(QCoro::Task<void> &&task)
+{
+    try {
+        waitTask(std::move(task));
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QString();
+}
 } // namespace
 
 class TestSaleRecorder : public QObject
@@ -397,6 +685,95 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(AppError, recorder.checkCart(one, discount));
         else
             recorder.checkCart(one, discount);
+    }
+
+    // The program ends (a power cut) after the service carried out an act
+    // asked of it first and before the act was stored here: the next start
+    // asks it again with its key, the service answers as the first time,
+    // and the act is recorded here once, as its screen would have. Done
+    // again, it is refused as this computer's own, never as another
+    // computer's, and a pull leaves it as it is.
+    void anActTakenAsItsProgramEndsIsRecordedOnceAtTheNextStart_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("recordedOnce");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a phone sold at the counter")
+            << 0 << QStringList{"1 sales", "1 income", "0 service_intents", "sold to its sale"}
+            << QStringLiteral("This phone (…809) was already sold in sale %1, so nothing was charged here.");
+        QTest::newRow("a proforma converted")
+            << 1 << QStringList{"1 sales", "1 income", "0 service_intents", "converted into 1", "8 rice at the shop"}
+            << QStringLiteral("This proforma was already converted");
+        QTest::newRow("a run's output recorded")
+            << 2 << QStringList{"0 service_intents", "4 made, 4 cakes in stock"}
+            << QStringLiteral("This run has already been completed.");
+        QTest::newRow("a run deleted") << 3 << QStringList{"0 service_intents", "0 production_batches", "20 rice"}
+                                       << QString();
+        QTest::newRow("a batch moved")
+            << 4 << QStringList{"0 service_intents", "6 rice at loc-shop", "14 rice at loc-main"} << QString();
+        QTest::newRow("a shipment dispatched")
+            << 5 << QStringList{"0 service_intents", "1 waybills", "in_transit", "6 rice at loc-shop", "10 rice at loc-main"}
+            << QString();
+        QTest::newRow("a shipment received")
+            << 6 << QStringList{"0 service_intents", "1 waybills", "received", "6 rice at loc-shop", "14 rice at loc-main"}
+            << QString();
+    }
+    void anActTakenAsItsProgramEndsIsRecordedOnceAtTheNextStart()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, recordedOnce);
+        QFETCH(QString, refusal);
+        StoreFixture f;
+        seed(f);
+        const std::function<AskedAct(StoreFixture &)> acts[] = {phoneSale, proformaConversion, runOutput, runDelete,
+                                                                transfer,  dispatch,           receipt};
+        AskedAct act = acts[kind](f);
+        QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*f.db));
+
+        // The service carries it out; the program ends before its answer.
+        QTemporaryDir disk;
+        std::unique_ptr<AppDatabase> reopened;
+        f.fake.holdAnswers(act.path, act.method);
+        QCoro::Task<void> asked = act.perform(*f.db);
+        // The program that ended: its answer goes nowhere that matters
+        // here, at the end, however the test ends.
+        struct Ends
+        {
+            StoreFixture &f;
+            QCoro::Task<void> &asked;
+            ~Ends()
+            {
+                f.fake.releaseAnswers();
+                if (!QTest::qWaitFor([this] { return asked.isReady(); }, 10000))
+                    qWarning("the act of the program that ended did not finish");
+                f.waitForBackground();
+            }
+        } ends{f, asked};
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        f.fake.stopHolding();
+        reopened = reopenedAfterAKill(f, disk);
+        QVERIFY(act.recorded(*reopened) != recordedOnce);
+
+        // The next start.
+        waitTask(reopened->retryPendingSync(f.bizId));
+        QCOMPARE(act.recorded(*reopened), recordedOnce);
+        QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
+
+        // A move or a shipment done again is one of its own.
+        if (kind < 4) {
+            const QString again = refusalOf(act.perform(*reopened));
+            QVERIFY2(!again.contains(QStringLiteral("another computer")), qPrintable(again));
+            if (kind == 0)
+                refusal = refusal.arg(
+                    AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT ref FROM sales")).toString());
+            QCOMPARE(again, refusal);
+        }
+        QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*reopened));
+        for (int pull = 0; pull < 3; ++pull)
+            waitTask(reopened->pullRecentChanges(f.bizId));
+        QCOMPARE(act.recorded(*reopened), recordedOnce);
     }
 
     void aFailingAfterSaleHookDoesNotUndoTheSale()

@@ -1,6 +1,7 @@
 #include "core/storage/app_database.h"
 #include "core/theme/theme.h"
 #include "core/storage/sale_recording.h"
+#include "features/sales/day_book_screen.h"
 #include "features/sales/sales_list_rules.h"
 #include "features/sales/sales_list_screen.h"
 #include "sales_screen_setup.h"
@@ -519,6 +520,101 @@ private Q_SLOTS:
         QCOMPARE(salerows::customerOwed(s.f, salerows::kCustomer), 0.0);
         QCOMPARE(s.f.db->availableQtyAtLocation(salerows::kRice, salerows::kShop), 10);
         QCOMPARE(salerows::auditCount(s.f, QStringLiteral("sale_void")), 1);
+    }
+
+    // A phone sold on two computers out of reach of the service: both
+    // sales hold it, and its unit names the sale the service kept. Each
+    // card says so and names the other sale, until one is voided (the
+    // phone stays the kept sale's); a phone brought back and sold again
+    // is no double.
+    void aPhoneSoldTwiceIsMarkedUntilOneIsVoided()
+    {
+        Setup s;
+        InventoryItem phone = stockrows::item(s.f.bizId, salerows::kPhone, QStringLiteral("iPhone 12"), 150000);
+        phone.isSerialized = true;
+        s.f.db->upsertInventoryItem(phone);
+        for (const char *id : {"u-817", "u-900"})
+            s.f.db->addDeviceUnit(salerows::phoneUnit(QString::fromLatin1(id)), std::nullopt, std::nullopt);
+        const auto phoneSale = [&s](int n, const char *ref, const char *unit, const char *created) {
+            Sale sold = salerows::sale(s.f.bizId, uuid(n),
+                                       {salerows::unitLine(salerows::kPhone, QString::fromLatin1(unit), 300000, 150000)},
+                                       PaymentMode::cash, created);
+            sold.ref = QString::fromLatin1(ref);
+            sold.locationId = salerows::kShop;
+            s.f.db->addSale(sold);
+            return sold;
+        };
+        const Sale here = phoneSale(30, "QV287338991QGYB", "u-817", "2025-03-05T09:00:00.000");
+        const Sale kept = phoneSale(31, "QV287338950KEPT", "u-817", "2025-03-05T09:00:01.000");
+        // Sold, brought back, sold again.
+        const Sale first = phoneSale(32, "QV100", "u-900", "2025-03-05T08:00:00.000");
+        const Sale again = phoneSale(33, "QV101", "u-900", "2025-03-05T08:30:00.000");
+        s.f.sql().exec(QStringLiteral("UPDATE device_units SET status = 'sold', sale_id = ? WHERE id = ?"),
+                       {kept.id, QStringLiteral("u-817")});
+        s.f.sql().exec(QStringLiteral("UPDATE device_units SET status = 'sold', sale_id = ? WHERE id = ?"),
+                       {again.id, QStringLiteral("u-900")});
+        s.f.sql().exec(QStringLiteral("INSERT INTO device_returns (id, original_unit_id, original_sale_id, kind, "
+                                      "created_at) VALUES ('ret-1', 'u-900', ?, 'refund', ?)"),
+                       {first.id, QStringLiteral("2025-03-05T08:10:00.000")});
+
+        // The rules: each of the two names the other; none else is marked.
+        const QList<Sale> all{here, kept, first, again};
+        const QHash<QString, DoubledSale> doubled = s.f.db->doubledSales(saleslist::saleUnits(all));
+        QCOMPARE(doubled.size(), 2);
+        QCOMPARE(saleslist::doubleSaleMark(here, doubled),
+                 std::optional<QString>(QStringLiteral("⚠️ Possible double sale: phone …817 is also in sale "
+                                                       "QV287338950KEPT. Void one if the customer paid only once.")));
+        QCOMPARE(saleslist::doubleSaleMark(kept, doubled),
+                 std::optional<QString>(QStringLiteral("⚠️ Possible double sale: phone …817 is also in sale "
+                                                       "QV287338991QGYB. Void one if the customer paid only once.")));
+        for (const Sale &sale : {first, again})
+            QVERIFY(!saleslist::doubleSaleMark(sale, doubled));
+
+        // The list and the day's book: both cards of the phone carry the mark.
+        const auto markedIn = [](CardList *list, const QList<Sale> &shown) {
+            QStringList refs;
+            for (int row = 0; row < shown.size(); ++row) {
+                const CardContent card = list->cardDelegate()->contentOf(list->model()->index(row, 0));
+                for (const CardLine &line : card.below) {
+                    if (line.text.startsWith(QStringLiteral("⚠️ Possible double sale")))
+                        refs << shown.at(row).ref;
+                }
+            }
+            refs.sort();
+            return refs;
+        };
+        {
+            DailySalesBookScreen book(s.args());
+            book.resize(1024, 700);
+            book.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&book));
+            QTRY_VERIFY(!book.reading());
+            QTRY_COMPARE(book.daySales().size(), 4);
+            QCOMPARE(markedIn(book.findChild<CardList *>(), book.daySales()),
+                     (QStringList{QStringLiteral("QV287338950KEPT"), QStringLiteral("QV287338991QGYB")}));
+        }
+        SalesScreen screen(s.args());
+        const auto marked = [&] { return markedIn(cards(&screen), screen.shownSales()); };
+        for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+            screen.resize(size);
+            screen.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&screen));
+            QTRY_VERIFY(!screen.reading());
+            QTRY_COMPARE(screen.shownSales().size(), 4);
+            QCOMPARE(marked(), (QStringList{QStringLiteral("QV287338950KEPT"), QStringLiteral("QV287338991QGYB")}));
+            shots::save(screen, QStringLiteral("sales_list_double_sale_%1x%2").arg(size.width()).arg(size.height()));
+        }
+
+        // One voided: the other stands alone, unmarked, and the phone
+        // stays sold with the sale the service kept.
+        s.f.db->voidSale(here.id, s.f.ownerId, QStringLiteral("Owner"));
+        s.data->refreshChanged();
+        QTRY_COMPARE(screen.shownSales().size(), 3);
+        QTRY_VERIFY(marked().isEmpty());
+        QCOMPARE(s.f.value(QStringLiteral("device_units"), QStringLiteral("u-817"), QStringLiteral("status")).toString(),
+                 QStringLiteral("sold"));
+        QCOMPARE(s.f.value(QStringLiteral("device_units"), QStringLiteral("u-817"), QStringLiteral("sale_id")).toString(),
+                 kept.id);
     }
 
     void theReceiptOpensInThePreview()

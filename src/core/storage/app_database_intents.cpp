@@ -1,0 +1,372 @@
+// One-time acts asked of the service before they are stored here: their
+// intents, kept in a committed row before the ask, and the settling of those
+// a program left behind when it ended before the answer was stored.
+
+#include "core/api/api_call.h"
+#include "core/api/api_client.h"
+#include "core/api/api_error.h"
+#include "core/api/push_payloads.h"
+#include "core/storage/app_database.h"
+#include "core/storage/sale_recording.h"
+#include "core/storage/service_intents.h"
+#include "core/storage/store_sql.h"
+#include "core/storage/sync_state.h"
+#include "core/storage/transaction.h"
+#include "shared/models/customer.h"
+#include "shared/utils/date_time.h"
+#include "shared/utils/helpers.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+
+namespace {
+
+QJsonObject recordingToJson(const SaleRecording &recording)
+{
+    QJsonArray stock;
+    for (const auto &[itemId, qty] : recording.stock)
+        stock << QJsonObject{{QStringLiteral("item_id"), itemId}, {QStringLiteral("qty"), qty}};
+    QJsonArray units;
+    for (const auto &[unitId, itemId] : recording.units)
+        units << QJsonObject{{QStringLiteral("unit_id"), unitId},
+                             {QStringLiteral("item_id"), itemId},
+                             {QStringLiteral("key"), recording.unitsAsked.keys.value(unitId)}};
+    QJsonArray combos;
+    for (const auto &[combo, qty] : recording.combos)
+        combos << QJsonObject{{QStringLiteral("combo"), combo.toJson()}, {QStringLiteral("qty"), qty}};
+    QJsonArray captured;
+    for (const DeviceUnit &unit : recording.capturedUnits)
+        captured << unit.toJson();
+    return {{QStringLiteral("sale"), recording.sale.toJson()},
+            {QStringLiteral("received"), recording.received},
+            {QStringLiteral("income_description"), recording.incomeDescription},
+            {QStringLiteral("stock"), stock},
+            {QStringLiteral("stock_note"), recording.stockNote},
+            {QStringLiteral("units"), units},
+            {QStringLiteral("combos"), combos},
+            {QStringLiteral("captured_units"), captured},
+            {QStringLiteral("owed"), recording.owed}};
+}
+
+// The recording as kept; every unit of it counts as sold at the service
+// (it is read back only once the service sold them all).
+SaleRecording recordingFromJson(const QJsonObject &json)
+{
+    SaleRecording recording;
+    recording.sale = Sale::fromJson(json.value(QLatin1String("sale")).toObject());
+    recording.received = json.value(QLatin1String("received")).toDouble();
+    recording.incomeDescription = json.value(QLatin1String("income_description")).toString();
+    for (const QJsonValue &line : json.value(QLatin1String("stock")).toArray())
+        recording.stock.append({line[QLatin1String("item_id")].toString(), line[QLatin1String("qty")].toInt()});
+    recording.stockNote = json.value(QLatin1String("stock_note")).toString();
+    for (const QJsonValue &line : json.value(QLatin1String("units")).toArray()) {
+        const QString unitId = line[QLatin1String("unit_id")].toString();
+        recording.units.append({unitId, line[QLatin1String("item_id")].toString()});
+        recording.unitsAsked.keys.insert(unitId, line[QLatin1String("key")].toString());
+        recording.unitsAsked.sold.insert(unitId);
+    }
+    for (const QJsonValue &line : json.value(QLatin1String("combos")).toArray())
+        recording.combos.append(
+            {Combo::fromJson(line[QLatin1String("combo")].toObject()), line[QLatin1String("qty")].toInt()});
+    for (const QJsonValue &unit : json.value(QLatin1String("captured_units")).toArray())
+        recording.capturedUnits.append(DeviceUnit::fromJson(unit.toObject()));
+    recording.owed = json.value(QLatin1String("owed")).toDouble();
+    return recording;
+}
+
+QJsonObject recordOf(const QJsonObject &intent)
+{
+    return QJsonDocument::fromJson(intent.value(QLatin1String("record")).toString().toUtf8()).object();
+}
+
+// What one settling came to.
+struct Settled
+{
+    bool reached = true; // false: the service was not reached, the intent waits
+    QString line;        // not empty: named on the Cloud Sync card
+};
+
+// Whether the intent is still open: its caller, or another settling, may
+// have stored it meanwhile.
+bool stillOpen(AppDatabase &db, const QString &id)
+{
+    return StoreSql(db).scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents WHERE id = ?"), {id}).toInt() > 0;
+}
+
+QString phonesOf(AppDatabase &db, const QList<std::pair<QString, QString>> &units)
+{
+    QStringList tails;
+    for (const auto &unit : units) {
+        const std::optional<DeviceUnit> stored = db.getDeviceUnitById(unit.first);
+        tails << (stored && !stored->serialNo.trimmed().isEmpty() ? serialTail(stored->serialNo) : unit.first);
+    }
+    return tails.join(QStringLiteral(", "));
+}
+
+QCoro::Task<Settled> settleSale(AppDatabase &db, std::shared_ptr<SyncState> state, QJsonObject intent)
+{
+    const QString id = intent.value(QLatin1String("id")).toString();
+    SaleRecording recording = recordingFromJson(recordOf(intent));
+    const QString saleId = recording.sale.id;
+    QList<std::pair<QString, QString>> sold;
+    bool refused = false;
+    for (const auto &unit : std::as_const(recording.units)) {
+        const QString unitId = unit.first;
+        const QString key = recording.unitsAsked.keys.value(unitId);
+        const AppDatabase::UnitSale answer = co_await db.sellUnitAtService(unitId, saleId, key);
+        if (state->storeGone())
+            co_return Settled{false, {}};
+        if (answer == AppDatabase::UnitSale::NotReached)
+            co_return Settled{false, {}};
+        if (answer != AppDatabase::UnitSale::Sold) {
+            refused = true;
+            break;
+        }
+        sold.append(unit);
+    }
+    if (!stillOpen(db, id))
+        co_return Settled{};
+    if (refused) {
+        // The service would not sell them all for this sale (another
+        // computer sold one first): nothing is recorded, and what it sold
+        // for it goes back.
+        Transaction tx(db);
+        if (!sold.isEmpty())
+            db.putUnitsBackAtService(sold);
+        db.dropIntent(saleId);
+        tx.commit();
+        qInfo() << "a sale left asked was refused by the service:" << recording.sale.ref;
+        co_return Settled{};
+    }
+    QString reason;
+    try {
+        Transaction tx(db);
+        if (db.findSale(saleId))
+            db.dropIntent(saleId);
+        else
+            db.recordSale(recording);
+        tx.commit();
+        co_return Settled{};
+    } catch (const std::exception &error) {
+        reason = QString::fromUtf8(error.what());
+    }
+    // It can no longer be recorded here (a phone sold here since): the
+    // service puts its phones back in stock.
+    Transaction tx(db);
+    db.putUnitsBackAtService(recording.units);
+    db.dropIntent(saleId);
+    tx.commit();
+    qWarning() << "a sale left asked could not be recorded:" << reason;
+    co_return Settled{
+        true, QStringLiteral("Sale %1 (phone %2) was taken by the service as Tovra closed, but could not be recorded "
+                             "on this computer afterwards (%3). Its phone was put back in stock at the service and "
+                             "no money was booked: sell it again if the customer paid.")
+                  .arg(recording.sale.ref, phonesOf(db, recording.units), reason)};
+}
+
+QCoro::Task<Settled> settleConversion(AppDatabase &db, std::shared_ptr<SyncState> state, QJsonObject intent)
+{
+    const QString id = intent.value(QLatin1String("id")).toString();
+    const QJsonObject record = recordOf(intent);
+    const SaleRecording recording = recordingFromJson(record.value(QLatin1String("recording")).toObject());
+    const QString proformaId = intent.value(QLatin1String("target_id")).toString();
+    const QString proformaRef = record.value(QLatin1String("proforma_ref")).toString();
+    const QString key = record.value(QLatin1String("key")).toString();
+    const AppDatabase::ProformaConversionAnswer answer =
+        co_await db.convertProformaAtService(proformaId, recording.sale.id, proformaRef, key);
+    if (state->storeGone() || answer == AppDatabase::ProformaConversionAnswer::NotReached)
+        co_return Settled{false, {}};
+    if (!stillOpen(db, id))
+        co_return Settled{};
+    if (answer != AppDatabase::ProformaConversionAnswer::Converted) {
+        // Converted on another computer, or refused: no sale was made.
+        Transaction tx(db);
+        db.dropIntent(proformaId);
+        tx.commit();
+        qInfo() << "a conversion left asked was refused by the service:" << proformaRef;
+        co_return Settled{};
+    }
+    QString reason;
+    try {
+        Transaction tx(db);
+        const QJsonObject customer = record.value(QLatin1String("new_customer")).toObject();
+        if (!customer.isEmpty())
+            db.upsertCustomer(Customer::fromJson(customer));
+        if (!db.findSale(recording.sale.id))
+            db.recordSale(recording);
+        db.markProformaConverted(proformaId, recording.sale.id, key, true);
+        tx.commit();
+        co_return Settled{};
+    } catch (const std::exception &error) {
+        reason = QString::fromUtf8(error.what());
+    }
+    Transaction tx(db);
+    db.dropIntent(proformaId);
+    tx.commit();
+    qWarning() << "a conversion left asked could not be recorded:" << reason;
+    co_return Settled{
+        true, QStringLiteral("Proforma %1 was converted by the service into sale %2 as Tovra closed, but that sale "
+                             "could not be recorded on this computer afterwards (%3). Record the sale by hand if "
+                             "the customer bought.")
+                  .arg(proformaRef, recording.sale.ref, reason)};
+}
+
+// A batch's move to another place (AppDatabase::transferBatchAtService).
+QCoro::Task<Settled> settleTransfer(AppDatabase &db, std::shared_ptr<SyncState> state, QJsonObject intent)
+{
+    const QString id = intent.value(QLatin1String("id")).toString();
+    const QString batchId = intent.value(QLatin1String("target_id")).toString();
+    const QJsonObject record = recordOf(intent);
+    const QString to = record.value(QLatin1String("to_location_id")).toString();
+    const int qty = record.value(QLatin1String("qty")).toInt();
+    const QString note = record.value(QLatin1String("note")).toString();
+    const QString key = record.value(QLatin1String("key")).toString();
+    const ApiCall call = apicall::transferBatch(batchId, batchTransferPayload(to, qty, note, key));
+    bool moved = false;
+    try {
+        co_await db.api().perform(call, key);
+        moved = true;
+    } catch (const ApiError &error) {
+        if (!error.refusedAsItStands())
+            co_return Settled{false, {}};
+        qInfo() << "a move left asked was refused by the service:" << describeSyncError(error);
+    } catch (const std::exception &error) {
+        qInfo() << "a move left asked is unanswered:" << error.what();
+        co_return Settled{false, {}};
+    }
+    if (state->storeGone())
+        co_return Settled{false, {}};
+    if (!stillOpen(db, id))
+        co_return Settled{};
+    // Refused (the stock went meanwhile): nothing moved anywhere.
+    Transaction tx(db);
+    if (moved)
+        db.transferBatch(batchId, to, qty, note, true, key);
+    db.dropIntent(batchId);
+    tx.commit();
+    co_return Settled{};
+}
+
+} // namespace
+
+QString AppDatabase::keepIntent(const QString &kind, const QString &targetId, const QString &bizId,
+                                const QJsonObject &record)
+{
+    const QString id = generateId();
+    Transaction tx(*this);
+    exec(QStringLiteral("INSERT OR REPLACE INTO service_intents (id, biz_id, kind, target_id, record, created_at) "
+                        "VALUES (?, ?, ?, ?, ?, ?)"),
+         {id, bizId.isEmpty() ? QVariant() : QVariant(bizId), kind, targetId,
+          QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)), nowLocal().toIso()});
+    // A second try of the same act keeps one intent: the newest.
+    exec(QStringLiteral("DELETE FROM service_intents WHERE target_id = ? AND id <> ?"), {targetId, id});
+    tx.commit();
+    m_sync->intentsInHand.insert(id);
+    return id;
+}
+
+void AppDatabase::keepSaleIntent(const SaleRecording &recording)
+{
+    keepIntent(intentkind::sale, recording.sale.id, recording.sale.bizId, recordingToJson(recording));
+}
+
+void AppDatabase::keepConversionIntent(const QString &proformaId, const QString &proformaRef,
+                                       const QString &requestKey, const SaleRecording &recording,
+                                       const std::optional<Customer> &newCustomer)
+{
+    QJsonObject record{{QStringLiteral("recording"), recordingToJson(recording)},
+                       {QStringLiteral("proforma_ref"), proformaRef},
+                       {QStringLiteral("key"), requestKey}};
+    if (newCustomer)
+        record.insert(QStringLiteral("new_customer"), newCustomer->toJson());
+    keepIntent(intentkind::conversion, proformaId, recording.sale.bizId, record);
+}
+
+void AppDatabase::dropIntent(const QString &targetId)
+{
+    QStringList ids;
+    for (const QJsonObject &row :
+         StoreSql(*this).select(QStringLiteral("SELECT id FROM service_intents WHERE target_id = ?"), {targetId}))
+        ids << row.value(QLatin1String("id")).toString();
+    if (ids.isEmpty())
+        return;
+    exec(QStringLiteral("DELETE FROM service_intents WHERE target_id = ?"), {targetId});
+    runAfterCommit([state = m_sync, ids] {
+        for (const QString &id : ids)
+            state->intentsInHand.remove(id);
+    });
+}
+
+void AppDatabase::nameUnsettledAct(const QString &bizId, const QString &line)
+{
+    const QString now = nowLocal().toIso();
+    exec(QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, label, last_error, created_at, "
+                        "request_id, refused_at) VALUES (?, 'unsettled_act', '', '', ?, '', ?, ?, ?)"),
+         {bizId.isEmpty() ? QVariant() : QVariant(bizId), line, now, generateId(), now});
+}
+
+QCoro::Task<void> AppDatabase::settleIntents()
+{
+    using namespace std::chrono_literals;
+    const std::shared_ptr<SyncState> state = m_sync;
+    while (state->settlingIntents && !state->storeGone())
+        co_await QCoro::sleepFor(20ms);
+    if (state->storeGone())
+        co_return;
+    QList<QJsonObject> open;
+    try {
+        open = StoreSql(*this).select(QStringLiteral("SELECT id, biz_id, kind, target_id, record FROM service_intents "
+                                                     "ORDER BY created_at, id"));
+    } catch (const std::exception &error) {
+        qWarning() << "intents not read:" << error.what();
+        co_return;
+    }
+    state->settlingIntents = true;
+    struct Ends
+    {
+        std::shared_ptr<SyncState> state;
+        ~Ends() { state->settlingIntents = false; }
+    } ends{state};
+    for (const QJsonObject &intent : std::as_const(open)) {
+        if (state->intentsInHand.contains(intent.value(QLatin1String("id")).toString()))
+            continue;
+        const QString kind = intent.value(QLatin1String("kind")).toString();
+        try {
+            Settled settled;
+            if (kind == intentkind::sale)
+                settled = co_await settleSale(*this, state, intent);
+            else if (kind == intentkind::conversion)
+                settled = co_await settleConversion(*this, state, intent);
+            else if (kind == intentkind::transfer)
+                settled = co_await settleTransfer(*this, state, intent);
+            else if (kind == intentkind::runOutput || kind == intentkind::runDelete)
+                settled.reached = co_await settleRunOutputIntent(intent);
+            else if (kind == intentkind::payment)
+                settled.reached = co_await settlePaymentIntent(intent);
+            else if (kind == intentkind::dispatch || kind == intentkind::receipt)
+                settled.reached = co_await settleWaybillIntent(intent);
+            else
+                dropIntent(intent.value(QLatin1String("target_id")).toString());
+            if (state->storeGone())
+                co_return;
+            // The service not reached: the others wait for it as well.
+            if (!settled.reached)
+                co_return;
+            if (!settled.line.isEmpty()) {
+                Transaction tx(*this);
+                nameUnsettledAct(intent.value(QLatin1String("biz_id")).toString(), settled.line);
+                tx.commit();
+            }
+        } catch (const std::exception &error) {
+            if (state->storeGone())
+                co_return;
+            qWarning() << "an intent of" << kind << "was not settled:" << error.what();
+        }
+    }
+}
