@@ -1166,6 +1166,9 @@ public:
     // Removes the intent about `targetId` (a sale id, a quotation id, a run
     // id): the act was stored or given up. Inside the caller's transaction.
     void dropIntent(const QString &targetId);
+    // Whether the intent `intentId` is still open: its caller, or another
+    // settling, may have stored its act meanwhile.
+    bool intentOpen(const QString &intentId);
     // The intents no caller holds (left by a program that ended before the
     // answer came) are settled, oldest first: each is asked again with its
     // own keys (the service answers a repeated key as it did the first
