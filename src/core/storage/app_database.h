@@ -1149,10 +1149,12 @@ public:
 
     // A one-time act asked of the service before it is stored here (a
     // phone's sale, a proforma's conversion, a run's output or delete, a
-    // batch's move) keeps its intent in a committed row first: what it
+    // batch's move, an invoice's payment, a warehouse's dispatch, a
+    // waybill's receipt) keeps its intent in a committed row first: what it
     // records here and the keys it is asked with. What stores the act
     // (recordSale, markProformaConverted, completeProductionBatch,
-    // deletePendingProductionBatch, transferBatch) removes the intent in
+    // deletePendingProductionBatch, transferBatch, receiveCustomerPayment,
+    // recordDispatch, receiveWaybillAtBranch) removes the intent in
     // its own transaction; an act given up removes it by dropIntent. Until
     // then the caller holds it, and settleIntents leaves it alone.
     // Keeps the intent of a sale whose phones from stock are asked first:
@@ -1166,6 +1168,9 @@ public:
     // Removes the intent about `targetId` (a sale id, a quotation id, a run
     // id): the act was stored or given up. Inside the caller's transaction.
     void dropIntent(const QString &targetId);
+    // Whether the intent `intentId` is still open: its caller, or another
+    // settling, may have stored its act meanwhile.
+    bool intentOpen(const QString &intentId);
     // The intents no caller holds (left by a program that ended before the
     // answer came) are settled, oldest first: each is asked again with its
     // own keys (the service answers a repeated key as it did the first

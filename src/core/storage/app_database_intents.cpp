@@ -92,13 +92,6 @@ struct Settled
     QString line;        // not empty: named on the Cloud Sync card
 };
 
-// Whether the intent is still open: its caller, or another settling, may
-// have stored it meanwhile.
-bool stillOpen(AppDatabase &db, const QString &id)
-{
-    return StoreSql(db).scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents WHERE id = ?"), {id}).toInt() > 0;
-}
-
 QString phonesOf(AppDatabase &db, const QList<std::pair<QString, QString>> &units)
 {
     QStringList tails;
@@ -130,7 +123,7 @@ QCoro::Task<Settled> settleSale(AppDatabase &db, std::shared_ptr<SyncState> stat
         }
         sold.append(unit);
     }
-    if (!stillOpen(db, id))
+    if (!db.intentOpen(id))
         co_return Settled{};
     if (refused) {
         // The service would not sell them all for this sale (another
@@ -182,7 +175,7 @@ QCoro::Task<Settled> settleConversion(AppDatabase &db, std::shared_ptr<SyncState
         co_await db.convertProformaAtService(proformaId, recording.sale.id, proformaRef, key);
     if (state->storeGone() || answer == AppDatabase::ProformaConversionAnswer::NotReached)
         co_return Settled{false, {}};
-    if (!stillOpen(db, id))
+    if (!db.intentOpen(id))
         co_return Settled{};
     if (answer != AppDatabase::ProformaConversionAnswer::Converted) {
         // Converted on another computer, or refused: no sale was made.
@@ -242,7 +235,7 @@ QCoro::Task<Settled> settleTransfer(AppDatabase &db, std::shared_ptr<SyncState> 
     }
     if (state->storeGone())
         co_return Settled{false, {}};
-    if (!stillOpen(db, id))
+    if (!db.intentOpen(id))
         co_return Settled{};
     // Refused (the stock went meanwhile): nothing moved anywhere.
     Transaction tx(db);
@@ -286,6 +279,11 @@ void AppDatabase::keepConversionIntent(const QString &proformaId, const QString 
     if (newCustomer)
         record.insert(QStringLiteral("new_customer"), newCustomer->toJson());
     keepIntent(intentkind::conversion, proformaId, recording.sale.bizId, record);
+}
+
+bool AppDatabase::intentOpen(const QString &intentId)
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents WHERE id = ?"), {intentId}).toInt() > 0;
 }
 
 void AppDatabase::dropIntent(const QString &targetId)

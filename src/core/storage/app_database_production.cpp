@@ -478,10 +478,7 @@ QCoro::Task<bool> AppDatabase::settleRunOutputIntent(QJsonObject intent)
     const RunAnswer answer = co_await askAboutRun(*this, std::move(call), requestKey);
     if (state->storeGone() || answer == RunAnswer::NotReached)
         co_return false;
-    if (scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents WHERE id = ?"),
-               {intent.value(QLatin1String("id")).toString()})
-            .toInt()
-        == 0)
+    if (!intentOpen(intent.value(QLatin1String("id")).toString()))
         co_return true;
     if (answer == RunAnswer::Taken) {
         QString reason;

@@ -444,10 +444,7 @@ QCoro::Task<bool> AppDatabase::settleWaybillIntent(QJsonObject intent)
     const AskedFirst asked = co_await askFirst(*this, call, requestKey, what);
     if (state->storeGone() || (!asked.taken && !asked.refusal))
         co_return false;
-    if (scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents WHERE id = ?"),
-               {intent.value(QLatin1String("id")).toString()})
-            .toInt()
-        == 0)
+    if (!intentOpen(intent.value(QLatin1String("id")).toString()))
         co_return true;
     // Refused (the stock went, or another computer received it): nothing
     // was done for this one; the pull brings the service's waybill.

@@ -296,6 +296,21 @@ AskedAct runOutput(StoreFixture &f)
     return act;
 }
 
+// The rice at the shop and at the main branch, in words.
+QStringList riceAtPlaces(AppDatabase &db)
+{
+    QStringList facts;
+    for (const QString &place : {kShop, kMain})
+        facts << QStringLiteral("%1 rice at %2")
+                     .arg(AppDatabaseTestAccess(db)
+                              .scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM inventory_batches "
+                                                     "WHERE item_id = ? AND location_id = ?"),
+                                      {kRice, place})
+                              .toInt())
+                     .arg(place);
+    return facts;
+}
+
 // 4 bags of rice moved from the shop to the main branch, as the transfer
 // sheet moves them.
 AskedAct transfer(StoreFixture &)
@@ -311,16 +326,7 @@ AskedAct transfer(StoreFixture &)
         db.transferBatch(batchId, kMain, 4, note, moved, key);
     };
     act.recorded = [](AppDatabase &db) {
-        AppDatabaseTestAccess sql(db);
-        QStringList facts = countsOf(db, {"service_intents"});
-        for (const QString &place : {kShop, kMain})
-            facts << QStringLiteral("%1 rice at %2")
-                         .arg(sql.scalar(QStringLiteral("SELECT SUM(qty) FROM inventory_batches WHERE item_id = ? "
-                                                        "AND location_id = ?"),
-                                         {kRice, place})
-                                  .toInt())
-                         .arg(place);
-        return facts;
+        return countsOf(db, {"service_intents"}) + riceAtPlaces(db);
     };
     return act;
 }
@@ -328,18 +334,11 @@ AskedAct transfer(StoreFixture &)
 // The shipment's waybills and the rice at both places, in words.
 QStringList shipmentFacts(AppDatabase &db)
 {
-    AppDatabaseTestAccess sql(db);
     QStringList facts = countsOf(db, {"service_intents", "waybills"});
-    for (const QJsonObject &row : sql.select(QStringLiteral("SELECT status FROM waybills ORDER BY id"), {}))
+    for (const QJsonObject &row :
+         AppDatabaseTestAccess(db).select(QStringLiteral("SELECT status FROM waybills ORDER BY id"), {}))
         facts << row.value(QStringLiteral("status")).toString();
-    for (const QString &place : {kShop, kMain})
-        facts << QStringLiteral("%1 rice at %2")
-                     .arg(sql.scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM inventory_batches "
-                                                    "WHERE item_id = ? AND location_id = ?"),
-                                     {kRice, place})
-                              .toInt())
-                     .arg(place);
-    return facts;
+    return facts + riceAtPlaces(db);
 }
 
 // 4 bags of rice dispatched from the shop to the main branch, as the
