@@ -495,8 +495,10 @@ void ItemDetailSheet::editBatch(const InventoryBatch &batch)
             // dialog opened, the user chooses which figure stays.
             const QString bizId = item.bizId;
             const QString itemId = batch.itemId;
+            // The lists outlive the sheet, which may go while the service answers.
+            SharedData *data = m_args.data;
             if (co_await m_args.store->readItemFromServiceNow(bizId, itemId))
-                m_args.data->refreshChanged();
+                data->refreshChanged();
             if (!self)
                 co_return;
             const std::optional<InventoryBatch> now = m_args.store->getBatchById(batch.id);

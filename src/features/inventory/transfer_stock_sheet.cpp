@@ -175,8 +175,10 @@ void TransferStockSheet::submit()
                     const std::optional<Business> &business = m_args.data->businessProvider();
                     const QString bizId = business ? business->id : QString();
                     const QString itemId = m_batch->itemId;
+                    // The lists outlive the sheet, which may go while the service answers.
+                    SharedData *data = m_args.data;
                     if (business && co_await store.readItemFromServiceNow(bizId, itemId))
-                        m_args.data->refreshChanged();
+                        data->refreshChanged();
                     if (!self)
                         co_return;
                     followBatch();
