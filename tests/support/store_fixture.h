@@ -15,6 +15,7 @@
 #include "support/wait_task.h"
 
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +55,20 @@ struct StoreFixture : ApiTestFixture
         bizId = fake.business().value(QStringLiteral("id")).toString();
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tovra.db")));
         db->setApiClient(api.get());
+    }
+
+    // The store's file as a power cut leaves it (the database and its log),
+    // opened again in `disk` as the next start opens it.
+    std::unique_ptr<AppDatabase> reopenedAfterAKill(const QTemporaryDir &disk) const
+    {
+        for (const char *part : {"", "-wal"}) {
+            const QString name = QStringLiteral("tovra.db") + QLatin1String(part);
+            if (QFile::exists(dir.filePath(name)))
+                QFile::copy(dir.filePath(name), disk.filePath(name));
+        }
+        auto reopened = std::make_unique<AppDatabase>(disk.filePath(QStringLiteral("tovra.db")));
+        reopened->setApiClient(api.get());
+        return reopened;
     }
 
     ~StoreFixture()

@@ -1148,7 +1148,8 @@ public:
     // --- one-time acts asked of the service first (app_database_intents.cpp) ---
 
     // A one-time act asked of the service before it is stored here (a
-    // phone's sale, a proforma's conversion, a run's output or delete, a
+    // phone's sale, a table's tab closed at checkout, an exchange's
+    // replacement phone, a proforma's conversion, a run's output or delete, a
     // batch's move, an invoice's payment, a warehouse's dispatch, a
     // waybill's receipt) keeps its intent in a committed row first: what it
     // records here and the keys it is asked with. What stores the act
@@ -1270,6 +1271,11 @@ public:
     };
     // Returns what the refund took off the customer's debt, as processReturn.
     double recordProductReturn(const ProductReturnRequest &request);
+    // Keeps the intent of an exchange whose replacement phone is asked of the
+    // service first (see keepSaleIntent): the replacement's sale and the
+    // trade-in's return (a unit's or goods'), recorded together.
+    void keepExchangeIntent(const SaleRecording &recording, const std::optional<DeviceReturnRequest> &unitReturn,
+                            const std::optional<ProductReturnRequest> &goodsReturn);
     // A refund: for a sale whose customer still owes on it, what is owed
     // goes down first (by no more than is still owed on the sale); only the
     // rest is money paid back, booked as a "Customer Refunds" expense at the

@@ -43,7 +43,7 @@ QJsonObject recordingToJson(const SaleRecording &recording)
     QJsonArray captured;
     for (const DeviceUnit &unit : recording.capturedUnits)
         captured << unit.toJson();
-    return {{QStringLiteral("sale"), recording.sale.toJson()},
+    QJsonObject json{{QStringLiteral("sale"), recording.sale.toJson()},
             {QStringLiteral("received"), recording.received},
             {QStringLiteral("income_description"), recording.incomeDescription},
             {QStringLiteral("stock"), stock},
@@ -52,6 +52,10 @@ QJsonObject recordingToJson(const SaleRecording &recording)
             {QStringLiteral("combos"), combos},
             {QStringLiteral("captured_units"), captured},
             {QStringLiteral("owed"), recording.owed}};
+    if (recording.tabClose)
+        json.insert(QStringLiteral("tab_close"), QJsonObject{{QStringLiteral("tab_id"), recording.tabClose->tabId},
+                                                             {QStringLiteral("key"), recording.tabClose->key}});
+    return json;
 }
 
 // The recording as kept; every unit of it counts as sold at the service
@@ -77,7 +81,108 @@ SaleRecording recordingFromJson(const QJsonObject &json)
     for (const QJsonValue &unit : json.value(QLatin1String("captured_units")).toArray())
         recording.capturedUnits.append(DeviceUnit::fromJson(unit.toObject()));
     recording.owed = json.value(QLatin1String("owed")).toDouble();
+    const QJsonObject tab = json.value(QLatin1String("tab_close")).toObject();
+    if (!tab.isEmpty())
+        recording.tabClose = TabCloseAsked{tab.value(QLatin1String("tab_id")).toString(),
+                                           tab.value(QLatin1String("key")).toString()};
     return recording;
+}
+
+QJsonValue optionalText(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue();
+}
+
+std::optional<QString> textAt(const QJsonObject &json, const char *key)
+{
+    const QJsonValue value = json.value(QLatin1String(key));
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+QJsonObject unitReturnToJson(const AppDatabase::DeviceReturnRequest &r)
+{
+    return {{QStringLiteral("kind"), r.kind},
+            {QStringLiteral("item_id"), r.itemId},
+            {QStringLiteral("sale_id"), optionalText(r.saleId)},
+            {QStringLiteral("unit_id"), r.unitId},
+            {QStringLiteral("reason"), r.reason},
+            {QStringLiteral("staff_id"), optionalText(r.staffId)},
+            {QStringLiteral("staff_name"), optionalText(r.staffName)},
+            {QStringLiteral("refund_amount"), r.refundAmount},
+            {QStringLiteral("note"), r.note},
+            {QStringLiteral("replacement_unit_id"), optionalText(r.replacementUnitId)},
+            {QStringLiteral("replacement_item_id"), optionalText(r.replacementItemId)},
+            {QStringLiteral("exchange_sale_id"), optionalText(r.exchangeSaleId)}};
+}
+
+AppDatabase::DeviceReturnRequest unitReturnFromJson(const QJsonObject &json)
+{
+    AppDatabase::DeviceReturnRequest r;
+    r.kind = json.value(QLatin1String("kind")).toString();
+    r.itemId = json.value(QLatin1String("item_id")).toString();
+    r.saleId = textAt(json, "sale_id");
+    r.unitId = json.value(QLatin1String("unit_id")).toString();
+    r.reason = json.value(QLatin1String("reason")).toString();
+    r.staffId = textAt(json, "staff_id");
+    r.staffName = textAt(json, "staff_name");
+    r.refundAmount = json.value(QLatin1String("refund_amount")).toDouble();
+    r.note = json.value(QLatin1String("note")).toString();
+    r.replacementUnitId = textAt(json, "replacement_unit_id");
+    r.replacementItemId = textAt(json, "replacement_item_id");
+    r.exchangeSaleId = textAt(json, "exchange_sale_id");
+    return r;
+}
+
+QJsonObject goodsReturnToJson(const AppDatabase::ProductReturnRequest &r)
+{
+    return {{QStringLiteral("biz_id"), r.bizId},
+            {QStringLiteral("item_id"), r.itemId},
+            {QStringLiteral("item_name"), r.itemName},
+            {QStringLiteral("sale_id"), optionalText(r.saleId)},
+            {QStringLiteral("line_index"), r.lineIndex ? QJsonValue(*r.lineIndex) : QJsonValue()},
+            {QStringLiteral("qty"), r.qty},
+            {QStringLiteral("reason"), r.reason},
+            {QStringLiteral("restocked"), r.restocked},
+            {QStringLiteral("staff_id"), optionalText(r.staffId)},
+            {QStringLiteral("staff_name"), optionalText(r.staffName)},
+            {QStringLiteral("kind"), r.kind},
+            {QStringLiteral("refund_amount"), r.refundAmount},
+            {QStringLiteral("note"), r.note},
+            {QStringLiteral("exchange_sale_id"), optionalText(r.exchangeSaleId)}};
+}
+
+AppDatabase::ProductReturnRequest goodsReturnFromJson(const QJsonObject &json)
+{
+    AppDatabase::ProductReturnRequest r;
+    r.bizId = json.value(QLatin1String("biz_id")).toString();
+    r.itemId = json.value(QLatin1String("item_id")).toString();
+    r.itemName = json.value(QLatin1String("item_name")).toString();
+    r.saleId = textAt(json, "sale_id");
+    const QJsonValue line = json.value(QLatin1String("line_index"));
+    if (line.isDouble())
+        r.lineIndex = line.toInt();
+    r.qty = json.value(QLatin1String("qty")).toInt();
+    r.reason = json.value(QLatin1String("reason")).toString();
+    r.restocked = json.value(QLatin1String("restocked")).toBool();
+    r.staffId = textAt(json, "staff_id");
+    r.staffName = textAt(json, "staff_name");
+    r.kind = json.value(QLatin1String("kind")).toString();
+    r.refundAmount = json.value(QLatin1String("refund_amount")).toDouble();
+    r.note = json.value(QLatin1String("note")).toString();
+    r.exchangeSaleId = textAt(json, "exchange_sale_id");
+    return r;
+}
+
+// Records what a sale's intent holds besides its sale: an exchange's
+// trade-in coming back. Inside the caller's transaction, before the sale.
+void recordAlongsideTheSale(AppDatabase &db, const QJsonObject &record)
+{
+    const QJsonObject unit = record.value(QLatin1String("unit_return")).toObject();
+    if (!unit.isEmpty())
+        db.processReturn(unitReturnFromJson(unit));
+    const QJsonObject goods = record.value(QLatin1String("goods_return")).toObject();
+    if (!goods.isEmpty())
+        db.recordProductReturn(goodsReturnFromJson(goods));
 }
 
 QJsonObject recordOf(const QJsonObject &intent)
@@ -105,8 +210,27 @@ QString phonesOf(AppDatabase &db, const QList<std::pair<QString, QString>> &unit
 QCoro::Task<Settled> settleSale(AppDatabase &db, std::shared_ptr<SyncState> state, QJsonObject intent)
 {
     const QString id = intent.value(QLatin1String("id")).toString();
-    SaleRecording recording = recordingFromJson(recordOf(intent));
+    const QJsonObject record = recordOf(intent);
+    SaleRecording recording = recordingFromJson(record);
     const QString saleId = recording.sale.id;
+    if (recording.tabClose) {
+        // The table's tab first, as at the checkout: the service answers its
+        // key as it did the first time.
+        const AppDatabase::TabClose closed =
+            co_await db.closeTabAtService(recording.tabClose->tabId, saleId, recording.tabClose->key);
+        if (state->storeGone() || closed == AppDatabase::TabClose::NotReached)
+            co_return Settled{false, {}};
+        if (!db.intentOpen(id))
+            co_return Settled{};
+        if (closed != AppDatabase::TabClose::Closed) {
+            // Checked out elsewhere, or refused: nothing was charged here.
+            Transaction tx(db);
+            db.dropIntent(saleId);
+            tx.commit();
+            qInfo() << "a table's checkout left asked was refused by the service:" << recording.sale.ref;
+            co_return Settled{};
+        }
+    }
     QList<std::pair<QString, QString>> sold;
     bool refused = false;
     for (const auto &unit : std::as_const(recording.units)) {
@@ -140,10 +264,12 @@ QCoro::Task<Settled> settleSale(AppDatabase &db, std::shared_ptr<SyncState> stat
     QString reason;
     try {
         Transaction tx(db);
-        if (db.findSale(saleId))
+        if (db.findSale(saleId)) {
             db.dropIntent(saleId);
-        else
+        } else {
+            recordAlongsideTheSale(db, record);
             db.recordSale(recording);
+        }
         tx.commit();
         co_return Settled{};
     } catch (const std::exception &error) {
@@ -152,10 +278,17 @@ QCoro::Task<Settled> settleSale(AppDatabase &db, std::shared_ptr<SyncState> stat
     // It can no longer be recorded here (a phone sold here since): the
     // service puts its phones back in stock.
     Transaction tx(db);
-    db.putUnitsBackAtService(recording.units);
+    if (!recording.units.isEmpty())
+        db.putUnitsBackAtService(recording.units);
     db.dropIntent(saleId);
     tx.commit();
     qWarning() << "a sale left asked could not be recorded:" << reason;
+    if (recording.units.isEmpty())
+        co_return Settled{
+            true, QStringLiteral("Sale %1 paid a table's tab, which the service closed as Tovra closed, but the sale "
+                                 "could not be recorded on this computer afterwards (%2). No money was booked: "
+                                 "record the sale by hand if the customer paid.")
+                      .arg(recording.sale.ref, reason)};
     co_return Settled{
         true, QStringLiteral("Sale %1 (phone %2) was taken by the service as Tovra closed, but could not be recorded "
                              "on this computer afterwards (%3). Its phone was put back in stock at the service and "
@@ -269,6 +402,18 @@ void AppDatabase::keepSaleIntent(const SaleRecording &recording)
     keepIntent(intentkind::sale, recording.sale.id, recording.sale.bizId, recordingToJson(recording));
 }
 
+void AppDatabase::keepExchangeIntent(const SaleRecording &recording,
+                                     const std::optional<DeviceReturnRequest> &unitReturn,
+                                     const std::optional<ProductReturnRequest> &goodsReturn)
+{
+    QJsonObject record = recordingToJson(recording);
+    if (unitReturn)
+        record.insert(QStringLiteral("unit_return"), unitReturnToJson(*unitReturn));
+    if (goodsReturn)
+        record.insert(QStringLiteral("goods_return"), goodsReturnToJson(*goodsReturn));
+    keepIntent(intentkind::exchange, recording.sale.id, recording.sale.bizId, record);
+}
+
 void AppDatabase::keepConversionIntent(const QString &proformaId, const QString &proformaRef,
                                        const QString &requestKey, const SaleRecording &recording,
                                        const std::optional<Customer> &newCustomer)
@@ -337,7 +482,7 @@ QCoro::Task<void> AppDatabase::settleIntents()
         const QString kind = intent.value(QLatin1String("kind")).toString();
         try {
             Settled settled;
-            if (kind == intentkind::sale)
+            if (kind == intentkind::sale || kind == intentkind::exchange)
                 settled = co_await settleSale(*this, state, intent);
             else if (kind == intentkind::conversion)
                 settled = co_await settleConversion(*this, state, intent);

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 // What the service was asked of a sale's units from stock before the sale
@@ -20,6 +21,14 @@ struct UnitSalesAsked
     QMap<QString, QString> keys;
     // The units the service sold for this sale: they are not told again.
     QSet<QString> sold;
+};
+
+// A table's tab closed at the service for a sale before the sale is
+// recorded (AppDatabase::closeTabAtService), with the key of every try.
+struct TabCloseAsked
+{
+    QString tabId;
+    QString key;
 };
 
 // A counter sale with everything it causes, as the checkout records it.
@@ -46,4 +55,8 @@ struct SaleRecording
     QList<DeviceUnit> capturedUnits;
     // Put on the sale's customer as credit when above 0.
     double owed = 0;
+    // The tab the sale pays, closed at the service before it is recorded:
+    // a sale left asked as the program ended is recorded only once the
+    // service holds its tab closed for it.
+    std::optional<TabCloseAsked> tabClose;
 };

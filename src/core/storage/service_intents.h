@@ -8,6 +8,7 @@
 namespace intentkind {
 
 inline const QString sale = QStringLiteral("sale");
+inline const QString exchange = QStringLiteral("exchange");
 inline const QString conversion = QStringLiteral("proforma_conversion");
 inline const QString runOutput = QStringLiteral("run_output");
 inline const QString runDelete = QStringLiteral("run_delete");

@@ -76,7 +76,8 @@ const QString kCloseRefused =
 // Closes the tab at the service before its sale is recorded: a table the
 // service holds closed is not charged again here. Unreached (offline, the
 // service down), the sale is recorded and its close waits in the outbox.
-QCoro::Task<void> closeTabFirst(std::shared_ptr<TabCheckout> checkout, SharedData *data, SaleSnapshot *snapshot)
+QCoro::Task<void> closeTabFirst(std::shared_ptr<TabCheckout> checkout, SharedData *data, SaleSnapshot *snapshot,
+                                KeepIntent keepIntent)
 {
     if (checkout->sale) {
         snapshot->saleId = checkout->sale->first;
@@ -84,6 +85,12 @@ QCoro::Task<void> closeTabFirst(std::shared_ptr<TabCheckout> checkout, SharedDat
     } else {
         checkout->sale = std::make_pair(snapshot->saleId, snapshot->ref);
     }
+    // The sale is kept with its tab before the close is asked (and again
+    // when the service holds it closed already): a program that ends before
+    // it is recorded here has it recorded at its next start, once the
+    // service answers the close as it did the first time.
+    snapshot->tabClose = TabCloseAsked{checkout->tabId, checkout->requestKey};
+    keepIntent(*snapshot);
     if (checkout->closedAtService)
         co_return;
     const AppDatabase::TabClose answer =
@@ -383,8 +390,8 @@ void TableTabCard::checkout()
         checkout->tableNumber = tab.tableNumber;
         // Online, the service closes the tab before the sale is recorded;
         // a table it already holds closed is not charged.
-        auto beforeSale = [checkout, data](SaleSnapshot &snapshot) {
-            return closeTabFirst(checkout, data, &snapshot);
+        auto beforeSale = [checkout, data](SaleSnapshot &snapshot, KeepIntent keepIntent) {
+            return closeTabFirst(checkout, data, &snapshot, std::move(keepIntent));
         };
         // Unreached, the close is queued with the sale, in its transaction:
         // a sale is never recorded without it, and the outbox sends it

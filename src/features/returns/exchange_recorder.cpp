@@ -20,6 +20,53 @@ returns::ExchangeFigures figuresOf(const ExchangeOrder &order)
         order.tradeInValue);
 }
 
+// How the trade-in comes back: a unit's return or goods back into stock, as
+// an exchange for the attempt's sale.
+struct TradeInReturn
+{
+    std::optional<AppDatabase::DeviceReturnRequest> unit;
+    std::optional<AppDatabase::ProductReturnRequest> goods;
+};
+
+TradeInReturn tradeInReturn(const ExchangeOrder &order, const SaleSnapshot &attempt, const SaleSetting &setting)
+{
+    const returns::ExchangeFigures figures = figuresOf(order);
+    const AppUser &user = *setting.user;
+    TradeInReturn back;
+    if (order.tradeInUnit) {
+        AppDatabase::DeviceReturnRequest r;
+        r.kind = returns::kindExchange;
+        r.itemId = order.tradeIn.id;
+        r.saleId = order.originalSaleId;
+        r.unitId = order.tradeInUnit->id;
+        r.reason = order.reason;
+        r.staffId = user.id;
+        r.staffName = user.name;
+        r.exchangeSaleId = attempt.saleId;
+        // The excess trade-in value paid back counts among the original
+        // sale's refunds.
+        r.refundAmount = figures.excess;
+        back.unit = r;
+    } else {
+        AppDatabase::ProductReturnRequest r;
+        r.bizId = setting.business->id;
+        r.itemId = order.tradeIn.id;
+        r.itemName = order.tradeIn.name;
+        r.saleId = order.originalSaleId;
+        r.lineIndex = order.originalLine;
+        r.qty = order.tradeInQty;
+        r.reason = order.reason;
+        r.restocked = true;
+        r.staffId = user.id;
+        r.staffName = user.name;
+        r.kind = returns::kindExchange;
+        r.exchangeSaleId = attempt.saleId;
+        r.refundAmount = figures.excess;
+        back.goods = r;
+    }
+    return back;
+}
+
 } // namespace
 
 ExchangeRecorder::ExchangeRecorder(AppDatabase &store) : m_store(store) {}
@@ -51,12 +98,21 @@ SaleSnapshot ExchangeRecorder::begin(const ExchangeOrder &order)
     return SaleSnapshot::begin({line}, figures.credit, customer, mode);
 }
 
+void ExchangeRecorder::keepIntent(const ExchangeOrder &order, const SaleSnapshot &attempt,
+                                  const SaleSetting &setting) const
+{
+    if (!setting.business || !setting.user)
+        throw AppError(QStringLiteral("Failed. Try again."));
+    const SaleRecorder sales(m_store, SaleRoad::exchange(order.replacement.name));
+    const TradeInReturn back = tradeInReturn(order, attempt, setting);
+    m_store.keepExchangeIntent(sales.plan(attempt, setting), back.unit, back.goods);
+}
+
 Sale ExchangeRecorder::record(const ExchangeOrder &order, const SaleSnapshot &attempt, const SaleSetting &setting)
 {
     const AppError failed(QStringLiteral("Failed. Try again."));
     if (!setting.business || !setting.user)
         throw failed;
-    const returns::ExchangeFigures figures = figuresOf(order);
     const AppUser &user = *setting.user;
 
     try {
@@ -65,6 +121,8 @@ Sale ExchangeRecorder::record(const ExchangeOrder &order, const SaleSnapshot &at
         // the sale and the refund are there once.
         if (const auto stored = m_store.findSale(attempt.saleId)) {
             qCInfo(lcExchange) << "exchange sale" << attempt.ref << "was already recorded";
+            m_store.dropIntent(attempt.saleId);
+            tx.commit();
             return *stored;
         }
 
@@ -77,37 +135,11 @@ Sale ExchangeRecorder::record(const ExchangeOrder &order, const SaleSnapshot &at
                 throw AppError(CounterSaleCart::onlyInStock(available));
         }
 
-        if (order.tradeInUnit) {
-            AppDatabase::DeviceReturnRequest r;
-            r.kind = returns::kindExchange;
-            r.itemId = order.tradeIn.id;
-            r.saleId = order.originalSaleId;
-            r.unitId = order.tradeInUnit->id;
-            r.reason = order.reason;
-            r.staffId = user.id;
-            r.staffName = user.name;
-            r.exchangeSaleId = attempt.saleId;
-            // The excess trade-in value paid back counts among the original
-            // sale's refunds.
-            r.refundAmount = figures.excess;
-            m_store.processReturn(r);
-        } else {
-            AppDatabase::ProductReturnRequest r;
-            r.bizId = setting.business->id;
-            r.itemId = order.tradeIn.id;
-            r.itemName = order.tradeIn.name;
-            r.saleId = order.originalSaleId;
-            r.lineIndex = order.originalLine;
-            r.qty = order.tradeInQty;
-            r.reason = order.reason;
-            r.restocked = true;
-            r.staffId = user.id;
-            r.staffName = user.name;
-            r.kind = returns::kindExchange;
-            r.exchangeSaleId = attempt.saleId;
-            r.refundAmount = figures.excess;
-            m_store.recordProductReturn(r);
-        }
+        const TradeInReturn back = tradeInReturn(order, attempt, setting);
+        if (back.unit)
+            m_store.processReturn(*back.unit);
+        if (back.goods)
+            m_store.recordProductReturn(*back.goods);
 
         SaleRecorder sales(m_store, SaleRoad::exchange(order.replacement.name));
         const Sale sale = sales.record(attempt, setting);

@@ -58,6 +58,11 @@ public:
     // sale's location holds ("Only <n> in stock"); any refusal or failure
     // leaves the store as it was. Returns the stored sale.
     Sale record(const ExchangeOrder &order, const SaleSnapshot &attempt, const SaleSetting &setting);
+    // Keeps what record() will store as an intent committed before the
+    // replacement phone is asked of the service (a KeepIntent of
+    // sellUnitsFirst), so that an exchange the service took as the program
+    // ended is recorded at its next start.
+    void keepIntent(const ExchangeOrder &order, const SaleSnapshot &attempt, const SaleSetting &setting) const;
 
 private:
     AppDatabase &m_store;

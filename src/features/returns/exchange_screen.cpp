@@ -423,7 +423,10 @@ void ExchangeScreen::confirm()
             SaleSnapshot attempt = *m_attempt;
             const SaleSetting setting = SaleSetting::fromShared(m_data);
             SharedData *data = &m_data;
-            co_await sellUnitsFirst(data->store(), attempt);
+            const ExchangeRecorder exchange(data->store());
+            co_await sellUnitsFirst(data->store(), attempt, [&exchange, &order, &setting](const SaleSnapshot &asked) {
+                exchange.keepIntent(order, asked, setting);
+            });
             try {
                 ExchangeRecorder(data->store()).record(order, attempt, setting);
             } catch (const std::exception &error) {

@@ -975,7 +975,7 @@ QCoro::Task<void> CounterSaleScreen::payFlow(QString mode, QList<SalePayment> pa
     SharedData *data = &m_data;
     SaleRecorder recorder(data->store(), SaleRoad::counterSale());
     try {
-        co_await sellUnitsFirst(data->store(), snapshot, &recorder, &setting);
+        co_await sellUnitsFirst(data->store(), snapshot, keepSaleOf(data->store(), recorder, setting));
     } catch (const PhoneSoldElsewhere &refused) {
         // That phone can no longer be sold here: it leaves the cart.
         if (self) {

@@ -125,7 +125,7 @@ void keepRoomWhenHidden(QWidget *widget, bool keep)
 
 QuickSaleSheet::QuickSaleSheet(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded,
                                std::function<void(const Sale &)> withinSale,
-                               std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale)
+                               BeforeSale beforeSale)
     : BottomSheet(from, sheetShare::quickSale), m_data(data), m_cart(data.cartProvider()),
       m_recorder(std::make_shared<SaleRecorder>(
           data.store(),
@@ -675,11 +675,14 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
         SharedData *data = &m_data;
         QPointer<QWidget> beneath = parentWidget();
         std::optional<QString> withdrawn;
+        AppDatabase &store = data->store();
         try {
-            co_await recorder->road().beforeSale(snapshot);
+            co_await recorder->road().beforeSale(snapshot, keepSaleOf(store, *recorder, setting));
         } catch (const SaleWithdrawn &refusal) {
             withdrawn = refusal.message();
+            putUnitsBack(store, snapshot);
         } catch (...) {
+            putUnitsBack(store, snapshot);
             if (self) {
                 m_busy = false;
                 rebuild();
@@ -713,7 +716,7 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
         const std::shared_ptr<SaleRecorder> recorder = m_recorder;
         SharedData *data = &m_data;
         try {
-            co_await sellUnitsFirst(data->store(), snapshot, recorder.get(), &setting);
+            co_await sellUnitsFirst(data->store(), snapshot, keepSaleOf(data->store(), *recorder, setting));
         } catch (const PhoneSoldElsewhere &refused) {
             // That phone can no longer be sold here: it leaves the cart.
             data->cartProvider().remove(refused.unitId());
@@ -800,7 +803,7 @@ QCoro::Task<void> QuickSaleSheet::payFlow(QString mode, QList<SalePayment> parts
 
 QCoro::Task<void> openQuickSale(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded,
                                 std::function<void(const Sale &)> withinSale,
-                                std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale)
+                                BeforeSale beforeSale)
 {
     if (!from)
         co_return;

@@ -11,6 +11,7 @@
 //     co_await openQuickSale(this, [](const Sale &s) {...}); // a table order
 
 #include "features/sales/checkout_widgets.h"
+#include "features/sales/sale_hooks.h"
 #include "shared/models/customer.h"
 #include "core/widgets/bottom_sheet.h"
 
@@ -57,7 +58,7 @@ public:
     // `beforeSale`: awaited before the sale is recorded (SaleRoad).
     QuickSaleSheet(QWidget *from, SharedData &data, std::function<void(const Sale &)> onSaleRecorded = {},
                    std::function<void(const Sale &)> withinSale = {},
-                   std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale = {});
+                   BeforeSale beforeSale = {});
     ~QuickSaleSheet() override;
 
     bool isBusy() const { return m_busy; }
@@ -122,4 +123,4 @@ private:
 QCoro::Task<void> openQuickSale(QWidget *from, SharedData &data,
                                 std::function<void(const Sale &)> onSaleRecorded = {},
                                 std::function<void(const Sale &)> withinSale = {},
-                                std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale = {});
+                                BeforeSale beforeSale = {});

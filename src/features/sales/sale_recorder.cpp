@@ -51,8 +51,14 @@ QList<std::pair<QString, QString>> unitsSoldAtService(const SaleSnapshot &snapsh
 
 } // namespace
 
-QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot, const SaleRecorder *recorder,
-                                 const SaleSetting *setting)
+KeepIntent keepSaleOf(AppDatabase &store, const SaleRecorder &recorder, const SaleSetting &setting)
+{
+    return [&store, &recorder, &setting](const SaleSnapshot &snapshot) {
+        store.keepSaleIntent(recorder.plan(snapshot, setting));
+    };
+}
+
+QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot, KeepIntent keepIntent)
 {
     const QList<CartItem> lines = snapshot.lines;
     QStringList toAsk;
@@ -70,14 +76,10 @@ QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot, con
         if (snapshot.unitsAsked.keys.value(unitId).isEmpty())
             snapshot.unitsAsked.keys.insert(unitId, generateId());
     }
-    if (recorder && setting) {
-        // What the sale records here is kept before the first ask, with
-        // every unit's key, as if the service sold them all.
-        SaleRecording intent = recorder->plan(snapshot, *setting);
-        for (const QString &unitId : std::as_const(toAsk))
-            intent.unitsAsked.sold.insert(unitId);
-        store.keepSaleIntent(intent);
-    }
+    // What the sale records here is kept before the first ask, with every
+    // unit's key (read back as if the service sold them all).
+    if (keepIntent)
+        keepIntent(snapshot);
     for (const CartItem &line : lines) {
         if (!line.fromInv || !line.unitId || snapshot.unitsAsked.sold.contains(*line.unitId))
             continue;
@@ -194,7 +196,7 @@ SaleRoad SaleRoad::counterSale()
 
 SaleRoad SaleRoad::quickSale(std::function<void(const Sale &)> onSaleRecorded,
                              std::function<void(const Sale &)> withinSale,
-                             std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale)
+                             BeforeSale beforeSale)
 {
     SaleRoad road;
     road.refuseZeroNet = true;
@@ -309,6 +311,7 @@ SaleRecording SaleRecorder::plan(const SaleSnapshot &snapshot, const SaleSetting
             recording.stock.append({line.productId, int(line.qty)});
     }
     recording.unitsAsked = snapshot.unitsAsked;
+    recording.tabClose = snapshot.tabClose;
     recording.capturedUnits = snapshot.captured.all();
     if (CheckoutMath::needsCustomer(snapshot.mode, snapshot.parts) && snapshot.customer)
         recording.owed = CheckoutMath::owed(snapshot.mode, sale.total, snapshot.parts);

@@ -15,6 +15,7 @@
 
 #include "core/providers/cart.h"
 #include "features/checkout/checkout_math.h"
+#include "features/sales/sale_hooks.h"
 #include "shared/models/app_user.h"
 #include "shared/models/business.h"
 #include "shared/models/customer.h"
@@ -54,6 +55,8 @@ struct SaleSnapshot
     QString ref;
     // What sellUnitsFirst asked of the service for the units picked from stock.
     UnitSalesAsked unitsAsked;
+    // The table's tab this payment closes at the service first.
+    std::optional<TabCloseAsked> tabClose;
 
     // A snapshot with a new sale id and reference.
     static SaleSnapshot begin(QList<CartItem> lines, double discount, std::optional<Customer> customer,
@@ -93,8 +96,9 @@ struct SaleRoad
     // sale is recorded (a table tab closed at the service first). What it
     // throws stops the payment with nothing recorded. It may give the
     // snapshot the sale id and reference of an earlier attempt that it
-    // already told the service of.
-    std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale;
+    // already told the service of. It calls its KeepIntent with the
+    // snapshot as it will be recorded before it asks the service anything.
+    BeforeSale beforeSale;
     // No VAT on the sale, whatever the business's switch.
     bool vatFree = false;
     // The note of the stock it takes, followed by the sale's reference;
@@ -104,7 +108,7 @@ struct SaleRoad
     static SaleRoad counterSale();
     static SaleRoad quickSale(std::function<void(const Sale &)> onSaleRecorded = {},
                               std::function<void(const Sale &)> withinSale = {},
-                              std::function<QCoro::Task<void>(SaleSnapshot &)> beforeSale = {});
+                              BeforeSale beforeSale = {});
     // The sale of an exchange's replacement: no VAT, its income described
     // as "Exchange — received <item>", its stock noted "Exchange <ref>".
     static SaleRoad exchange(const QString &replacementName);
@@ -165,13 +169,13 @@ private:
 // here." (AppError), after the units it sold for this attempt are put back
 // there; one sold by a sale recorded here names that sale instead.
 // Unreached, the units left are told through the outbox with the sale.
-// Awaited once the snapshot's sale id is final. With `recorder` and
-// `setting`, the sale as recorder.plan() gives it is kept as an intent
-// before the first ask (AppDatabase::keepSaleIntent), so that a program
-// that ends before the sale is recorded here has it recorded at its next
-// start; intents left so are settled before anything is asked.
-QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot, const SaleRecorder *recorder = nullptr,
-                                 const SaleSetting *setting = nullptr);
+// Awaited once the snapshot's sale id is final. Intents a program left are
+// settled first; then `keepIntent`, when given, keeps the payment before the
+// first ask.
+QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot, KeepIntent keepIntent = {});
+// The intent of a payment on `recorder`'s road: the sale as recorder.plan()
+// gives it. What it is given must outlive the payment.
+KeepIntent keepSaleOf(AppDatabase &store, const SaleRecorder &recorder, const SaleSetting &setting);
 // A payment stopped after sellUnitsFirst: the units the service sold for it
 // are put back in stock there, and its intent is dropped.
 void putUnitsBack(AppDatabase &store, const SaleSnapshot &snapshot);

@@ -15,6 +15,7 @@
 #include "features/restaurant/table_qr_sheet.h"
 #include "features/sales/quick_sale_sheet.h"
 #include "restaurant_setup.h"
+#include "support/app_database_test_access.h"
 #include "support/screen_shots.h"
 #include "support/wait_task.h"
 #include "support/wheel.h"
@@ -280,6 +281,81 @@ private Q_SLOTS:
         tab->reload();
         QTRY_VERIFY(!cardOf(*tab, QStringLiteral("tab-5")));
         QCOMPARE(tab->cards().size(), 1);
+    }
+
+    // The program ends (a power cut) after the service closed table 5's tab
+    // for its checkout and before the sale was recorded here: the next start
+    // asks the close again with its key, the service answers as it did the
+    // first time, and the sale is recorded once, with its stock, its income
+    // and the tab's sale; nothing is refused, and pulls change nothing.
+    void aCheckoutTakenAsItsProgramEndsIsRecordedAtTheNextStart()
+    {
+        Restaurant r;
+        seedTabs(r.f.fake);
+        r.f.db->setItemQty(kChapman, 10);
+        r.data->refreshChanged();
+        QVERIFY(r.f.waitForBackground());
+        waitTask(background::sendPendingCalls(*r.f.db));
+        const QString closePath = QStringLiteral("/api/restaurant/tabs/tab-5/close/");
+        auto *tab = new TableOrdersTab(r.args());
+        Holder window(tab, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(cardOf(*tab, QStringLiteral("tab-5")));
+
+        // The service closes the tab; its answer never comes back.
+        r.f.fake.holdAnswers(closePath, "POST");
+        struct Ends
+        {
+            Restaurant &r;
+            ~Ends()
+            {
+                r.f.fake.releaseAnswers();
+                r.f.waitForBackground();
+            }
+        } ends{r};
+        QTest::mouseClick(cardOf(*tab, QStringLiteral("tab-5"))->findChild<AppButton *>(QStringLiteral("tableCheckout")),
+                          Qt::LeftButton);
+        QuickSaleSheet *sale = nullptr;
+        QTRY_VERIFY((sale = window.findChild<QuickSaleSheet *>()) && sale->isOpen());
+        QTest::mouseClick(sale->findChild<QWidget *>(QStringLiteral("payCashButton")), Qt::LeftButton);
+        QTRY_COMPARE(r.f.fake.heldAnswers(), 1);
+        r.f.fake.stopHolding();
+        QTemporaryDir disk;
+        const std::unique_ptr<AppDatabase> reopened = r.f.reopenedAfterAKill(disk);
+        const auto recorded = [&] {
+            AppDatabaseTestAccess db(*reopened);
+            QStringList facts;
+            for (const char *table : {"sales", "income", "service_intents"})
+                facts << QStringLiteral("%1 %2").arg(
+                    db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt()).arg(
+                    QLatin1String(table));
+            facts << QStringLiteral("₦%1 sold").arg(db.scalar(QStringLiteral("SELECT SUM(total) FROM sales")).toDouble());
+            facts << QStringLiteral("%1 jollof").arg(reopened->getInventoryItemById(kJollof)->qty);
+            const QString saleId = db.scalar(QStringLiteral("SELECT id FROM sales")).toString();
+            for (const QJsonObject &held : r.f.fake.collection(kTabs)) {
+                if (held.value(QStringLiteral("id")).toString() == QLatin1String("tab-5"))
+                    facts << held.value(QStringLiteral("status")).toString()
+                                 + (held.value(QStringLiteral("sale_id")).toString() == saleId
+                                        ? QStringLiteral(" for its sale")
+                                        : QStringLiteral(" for no sale held"));
+            }
+            return facts;
+        };
+        const QStringList once{"1 sales", "1 income", "0 service_intents", "₦5200 sold", "8 jollof",
+                               "closed for its sale"};
+        QVERIFY(recorded() != once);
+
+        // The next start.
+        waitTask(reopened->retryPendingSync(r.f.bizId));
+        QCOMPARE(recorded(), once);
+        QVERIFY(reopened->refusedCallLines(r.f.bizId).isEmpty());
+        QVERIFY(reopened->tabsAwaitingClose().isEmpty());
+        waitTask(background::sendPendingCalls(*reopened));
+        for (int pull = 0; pull < 3; ++pull)
+            waitTask(reopened->pullRecentChanges(r.f.bizId));
+        QCOMPARE(recorded(), once);
+        QVERIFY(reopened->refusedCallLines(r.f.bizId).isEmpty());
     }
 
     // The service takes the close while "Sale Recorded" is up: the list read

@@ -1,4 +1,5 @@
 #include "core/storage/sync_result.h"
+#include "features/returns/exchange_recorder.h"
 #include "features/sales/proforma_conversion.h"
 #include "features/sales/sale_recorder.h"
 #include "core/storage/stock_lines.h"
@@ -7,7 +8,6 @@
 #include "shared/utils/app_error.h"
 #include "support/sale_rows.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -156,13 +156,29 @@ QStringList countsOf(AppDatabase &db, std::initializer_list<const char *> tables
     return counts;
 }
 
-// A phone of the service's sold at the counter, cash.
-AskedAct phoneSale(StoreFixture &f)
+// Phone u-809 in stock at the shop.
+void addPhone(StoreFixture &f)
 {
     InventoryItem phone = item(f.bizId, kPhone, QStringLiteral("Tecno Spark"), 90000);
     phone.isSerialized = true;
     f.db->upsertInventoryItem(phone);
     f.db->addDeviceUnit(phoneUnit(QStringLiteral("u-809")), std::nullopt, std::nullopt);
+}
+
+// Phone u-809: its status and whether its sale is held.
+QString phoneFact(AppDatabase &db)
+{
+    return AppDatabaseTestAccess(db)
+        .scalar(QStringLiteral("SELECT u.status || CASE WHEN s.id IS NULL THEN ' to no sale' "
+                               "ELSE ' to its sale' END FROM device_units u LEFT JOIN sales s "
+                               "ON s.id = u.sale_id WHERE u.id = 'u-809'"))
+        .toString();
+}
+
+// A phone of the service's sold at the counter, cash.
+AskedAct phoneSale(StoreFixture &f)
+{
+    addPhone(f);
     AskedAct act;
     act.path = QStringLiteral("/api/inventory/units/u-809/sell/");
     act.method = "POST";
@@ -173,16 +189,46 @@ AskedAct phoneSale(StoreFixture &f)
         SaleSnapshot snapshot = SaleSnapshot::begin({line}, 0, {}, PaymentMode::cash);
         const SaleSetting s = setting(f, false, false, &db);
         SaleRecorder recorder(db, SaleRoad::counterSale());
-        co_await sellUnitsFirst(db, snapshot, &recorder, &s);
+        co_await sellUnitsFirst(db, snapshot, keepSaleOf(db, recorder, s));
         recordAfterUnitsSold(db, recorder, snapshot, s);
     };
     act.recorded = [](AppDatabase &db) {
         QStringList facts = countsOf(db, {"sales", "income", "service_intents"});
-        facts << AppDatabaseTestAccess(db)
-                     .scalar(QStringLiteral("SELECT u.status || CASE WHEN s.id IS NULL THEN ' to no sale' "
-                                            "ELSE ' to its sale' END FROM device_units u LEFT JOIN sales s "
-                                            "ON s.id = u.sale_id WHERE u.id = 'u-809'"))
-                     .toString();
+        facts << phoneFact(db);
+        return facts;
+    };
+    return act;
+}
+
+// Two bags of rice brought back (worth 1,000) for phone u-809 of the
+// service's, the rest paid in cash.
+AskedAct exchangeForAPhone(StoreFixture &f)
+{
+    addPhone(f);
+    AskedAct act;
+    act.path = QStringLiteral("/api/inventory/units/u-809/sell/");
+    act.method = "POST";
+    act.perform = [&f](AppDatabase &db) -> QCoro::Task<void> {
+        ExchangeOrder order;
+        order.tradeIn = *db.getInventoryItemById(kRice);
+        order.tradeInQty = 2;
+        order.reason = QStringLiteral("Wrong size");
+        order.tradeInValue = 1000;
+        order.replacement = *db.getInventoryItemById(kPhone);
+        order.replacementUnit = db.getDeviceUnitById(QStringLiteral("u-809"));
+        SaleSnapshot attempt = ExchangeRecorder::begin(order);
+        const SaleSetting s = setting(f, false, false, &db);
+        ExchangeRecorder exchange(db);
+        co_await sellUnitsFirst(db, attempt, [&](const SaleSnapshot &asked) { exchange.keepIntent(order, asked, s); });
+        exchange.record(order, attempt, s);
+    };
+    act.recorded = [](AppDatabase &db) {
+        QStringList facts = countsOf(db, {"sales", "product_returns", "income", "service_intents"});
+        facts << phoneFact(db);
+        facts << QStringLiteral("%1 rice").arg(
+            AppDatabaseTestAccess(db)
+                .scalar(QStringLiteral("SELECT SUM(qty) FROM inventory_batches WHERE item_id = ?"), {kRice})
+                .toInt());
         return facts;
     };
     return act;
@@ -382,20 +428,6 @@ AskedAct receipt(StoreFixture &f)
     };
     act.recorded = shipmentFacts;
     return act;
-}
-
-// The store's file as a power cut leaves it (the database and its log),
-// opened again in `disk` as the next start opens it.
-std::unique_ptr<AppDatabase> reopenedAfterAKill(StoreFixture &f, const QTemporaryDir &disk)
-{
-    for (const char *part : {"", "-wal"}) {
-        const QString name = QStringLiteral("tovra.db") + QLatin1String(part);
-        if (QFile::exists(f.dir.filePath(name)))
-            QFile::copy(f.dir.filePath(name), disk.filePath(name));
-    }
-    auto db = std::make_unique<AppDatabase>(disk.filePath(QStringLiteral("tovra.db")));
-    db->setApiClient(f.api.get());
-    return db;
 }
 
 QString refusalOf(QCoro::Task<void> &&task)
@@ -716,6 +748,11 @@ private Q_SLOTS:
         QTest::newRow("a shipment received")
             << 6 << QStringList{"0 service_intents", "1 waybills", "received", "6 rice at loc-shop", "14 rice at loc-main"}
             << QString();
+        QTest::newRow("an exchange for a phone")
+            << 7
+            << QStringList{"1 sales", "1 product_returns", "1 income", "0 service_intents", "sold to its sale",
+                           "22 rice"}
+            << QString();
     }
     void anActTakenAsItsProgramEndsIsRecordedOnceAtTheNextStart()
     {
@@ -724,8 +761,8 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         StoreFixture f;
         seed(f);
-        const std::function<AskedAct(StoreFixture &)> acts[] = {phoneSale, proformaConversion, runOutput, runDelete,
-                                                                transfer,  dispatch,           receipt};
+        const std::function<AskedAct(StoreFixture &)> acts[] = {
+            phoneSale, proformaConversion, runOutput, runDelete, transfer, dispatch, receipt, exchangeForAPhone};
         AskedAct act = acts[kind](f);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
@@ -751,7 +788,7 @@ private Q_SLOTS:
         } ends{f, asked};
         QTRY_COMPARE(f.fake.heldAnswers(), 1);
         f.fake.stopHolding();
-        reopened = reopenedAfterAKill(f, disk);
+        reopened = f.reopenedAfterAKill(disk);
         QVERIFY(act.recorded(*reopened) != recordedOnce);
 
         // The next start.
