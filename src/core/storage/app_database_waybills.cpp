@@ -452,10 +452,37 @@ QCoro::Task<bool> AppDatabase::settleWaybillIntent(QJsonObject intent)
         drop();
         co_return true;
     }
-    if (dispatch)
-        recordDispatch(waybill, true, requestKey);
-    else
-        receiveWaybillAtBranch(waybill, staffId, staffName, true, requestKey);
+    try {
+        if (dispatch)
+            recordDispatch(waybill, true, requestKey);
+        else
+            receiveWaybillAtBranch(waybill, staffId, staffName, true, requestKey);
+    } catch (const std::exception &error) {
+        // The service holds it done, but it cannot be stored here as it
+        // stands: it is not asked again, and the owner is told. The pull
+        // brings the service's waybill and stock.
+        const QString reason = QString::fromUtf8(error.what());
+        qWarning() << "a" << what << "could not be recorded:" << reason;
+        QString line;
+        {
+            StoreSql sql(*this);
+            const QString from = placeName(sql, waybill.fromLocationId, QStringLiteral("the warehouse"));
+            const QString to = placeName(sql, waybill.toLocationId, QStringLiteral("the other branch"));
+            line = (dispatch ? QStringLiteral("Dispatch %1 from %2 to %3 was taken by the service as Tovra closed, "
+                                              "but could not be recorded on this computer afterwards (%4). The "
+                                              "service holds it dispatched: sync, then check the stock of both "
+                                              "places.")
+                             : QStringLiteral("Waybill %1 from %2 to %3 was marked received at the service as Tovra "
+                                              "closed, but the receipt could not be recorded on this computer "
+                                              "afterwards (%4). The service holds it received: sync, then check "
+                                              "the stock of %3."))
+                       .arg(waybill.ref.isEmpty() ? waybill.id : waybill.ref, from, to, reason);
+        }
+        Transaction tx(*this);
+        dropIntent(waybillId);
+        nameUnsettledAct(waybill.bizId, line);
+        tx.commit();
+    }
     co_return true;
 }
 

@@ -430,6 +430,29 @@ AskedAct receipt(StoreFixture &f)
     return act;
 }
 
+// An act asked with the service's answer held back, by a program that
+// ends before it comes: the answer goes nowhere that matters here, at the
+// end, however the test ends.
+struct EndedAsking
+{
+    StoreFixture &f;
+    QTemporaryDir disk;
+    QCoro::Task<void> asked;
+
+    EndedAsking(StoreFixture &fixture, AskedAct &act) : f(fixture)
+    {
+        f.fake.holdAnswers(act.path, act.method);
+        asked = act.perform(*f.db);
+    }
+    ~EndedAsking()
+    {
+        f.fake.releaseAnswers();
+        if (!QTest::qWaitFor([this] { return asked.isReady(); }, 10000))
+            qWarning("the act of the program that ended did not finish");
+        f.waitForBackground();
+    }
+};
+
 QString refusalOf(QCoro::Task<void> &&task)
 {
     try {
@@ -768,27 +791,10 @@ private Q_SLOTS:
         waitTask(background::sendPendingCalls(*f.db));
 
         // The service carries it out; the program ends before its answer.
-        QTemporaryDir disk;
-        std::unique_ptr<AppDatabase> reopened;
-        f.fake.holdAnswers(act.path, act.method);
-        QCoro::Task<void> asked = act.perform(*f.db);
-        // The program that ended: its answer goes nowhere that matters
-        // here, at the end, however the test ends.
-        struct Ends
-        {
-            StoreFixture &f;
-            QCoro::Task<void> &asked;
-            ~Ends()
-            {
-                f.fake.releaseAnswers();
-                if (!QTest::qWaitFor([this] { return asked.isReady(); }, 10000))
-                    qWarning("the act of the program that ended did not finish");
-                f.waitForBackground();
-            }
-        } ends{f, asked};
+        EndedAsking ended(f, act);
         QTRY_COMPARE(f.fake.heldAnswers(), 1);
         f.fake.stopHolding();
-        reopened = f.reopenedAfterAKill(disk);
+        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
         QVERIFY(act.recorded(*reopened) != recordedOnce);
 
         // The next start.
@@ -810,6 +816,51 @@ private Q_SLOTS:
         for (int pull = 0; pull < 3; ++pull)
             waitTask(reopened->pullRecentChanges(f.bizId));
         QCOMPARE(act.recorded(*reopened), recordedOnce);
+    }
+
+    // The service carried out a shipment's dispatch or receipt as the
+    // program ended, but the next start cannot store it here (the disk
+    // refuses the write): it is named on the Cloud Sync card, its intent
+    // goes, and it is not asked of the service again.
+    void aShipmentTakenButNotStorableHereIsNamed_data()
+    {
+        QTest::addColumn<bool>("dispatching");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a dispatch") << true << QStringLiteral("INSERT")
+                                    << QStringLiteral("was taken by the service as Tovra closed");
+        QTest::newRow("a receipt") << false << QStringLiteral("UPDATE")
+                                   << QStringLiteral("was marked received at the service as Tovra closed");
+    }
+    void aShipmentTakenButNotStorableHereIsNamed()
+    {
+        QFETCH(bool, dispatching);
+        QFETCH(QString, statement);
+        QFETCH(QString, named);
+        StoreFixture f;
+        seed(f);
+        AskedAct act = dispatching ? dispatch(f) : receipt(f);
+        QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*f.db));
+        EndedAsking ended(f, act);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        f.fake.stopHolding();
+        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        AppDatabaseTestAccess(*reopened).exec(
+            QStringLiteral("CREATE TRIGGER broken BEFORE %1 ON waybills BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+                .arg(statement));
+
+        waitTask(reopened->retryPendingSync(f.bizId));
+        const QStringList lines = reopened->refusedCallLines(f.bizId);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(named) && lines.first().contains(QStringLiteral("disk I/O error")),
+                 qPrintable(lines.first()));
+        QCOMPARE(AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents")).toInt(),
+                 0);
+        const qsizetype asked = f.fake.requestsTo(act.path).size();
+        waitTask(reopened->retryPendingSync(f.bizId));
+        QCOMPARE(f.fake.requestsTo(act.path).size(), asked);
+        QCOMPARE(reopened->refusedCallLines(f.bizId).size(), 1);
     }
 
     void aFailingAfterSaleHookDoesNotUndoTheSale()
