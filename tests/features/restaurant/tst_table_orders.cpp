@@ -356,6 +356,16 @@ private Q_SLOTS:
             waitTask(reopened->pullRecentChanges(r.f.bizId));
         QCOMPARE(recorded(), once);
         QVERIFY(reopened->refusedCallLines(r.f.bizId).isEmpty());
+
+        // The program that ended gets its answer after all; its list, read
+        // again, no longer holds the tab.
+        r.f.fake.releaseAnswers();
+        QWidget *done = nullptr;
+        QTRY_VERIFY((done = window.findChild<QWidget *>(QStringLiteral("saleDone"))) && done->isVisible());
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_COMPARE(runningActions(), 0);
+        tab->reload();
+        QTRY_VERIFY(!cardOf(*tab, QStringLiteral("tab-5")));
     }
 
     // The service takes the close while "Sale Recorded" is up: the list read
