@@ -156,13 +156,18 @@ QStringList countsOf(AppDatabase &db, std::initializer_list<const char *> tables
     return counts;
 }
 
-// Phone u-809 in stock at the shop.
-void addPhone(StoreFixture &f)
+// Phone u-809 in stock at the shop, and the act that sells it at the
+// service first.
+AskedAct sellingAPhone(StoreFixture &f)
 {
     InventoryItem phone = item(f.bizId, kPhone, QStringLiteral("Tecno Spark"), 90000);
     phone.isSerialized = true;
     f.db->upsertInventoryItem(phone);
     f.db->addDeviceUnit(phoneUnit(QStringLiteral("u-809")), std::nullopt, std::nullopt);
+    AskedAct act;
+    act.path = QStringLiteral("/api/inventory/units/u-809/sell/");
+    act.method = "POST";
+    return act;
 }
 
 // Phone u-809: its status and whether its sale is held.
@@ -178,10 +183,7 @@ QString phoneFact(AppDatabase &db)
 // A phone of the service's sold at the counter, cash.
 AskedAct phoneSale(StoreFixture &f)
 {
-    addPhone(f);
-    AskedAct act;
-    act.path = QStringLiteral("/api/inventory/units/u-809/sell/");
-    act.method = "POST";
+    AskedAct act = sellingAPhone(f);
     act.perform = [&f](AppDatabase &db) -> QCoro::Task<void> {
         CartItem line = stockItem(kPhone, QStringLiteral("Tecno Spark"), 200000, 1, 150000);
         line.unitId = QStringLiteral("u-809");
@@ -204,10 +206,7 @@ AskedAct phoneSale(StoreFixture &f)
 // service's, the rest paid in cash.
 AskedAct exchangeForAPhone(StoreFixture &f)
 {
-    addPhone(f);
-    AskedAct act;
-    act.path = QStringLiteral("/api/inventory/units/u-809/sell/");
-    act.method = "POST";
+    AskedAct act = sellingAPhone(f);
     act.perform = [&f](AppDatabase &db) -> QCoro::Task<void> {
         ExchangeOrder order;
         order.tradeIn = *db.getInventoryItemById(kRice);
