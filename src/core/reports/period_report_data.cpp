@@ -257,7 +257,7 @@ ProfitLossData gatherProfitLoss(AppDatabase &store, const ReportRequest &request
             data.agentCommission += t.amount;
     });
     store.eachMoneyFigure(MoneyTable::countedIncome, bizId, from, to, scope.bounds, [&](const MoneyFigure &r) {
-        if (atLocation(r.locationId, request.locationId) && !analytics::mirrorsOtherRecords(r.category))
+        if (atLocation(r.locationId, request.locationId) && analytics::countsAsOtherIncome(r.category))
             data.otherIncome += r.amount;
     });
     AmountsByLabel expenses;
@@ -629,7 +629,7 @@ CascadedReportData gatherCascadedProfitLoss(AppDatabase &store, const ReportRequ
         t.any = true;
     });
     store.eachMoneyFigure(MoneyTable::countedIncome, bizId, from, to, scope.bounds, [&](const MoneyFigure &r) {
-        if (analytics::mirrorsOtherRecords(r.category))
+        if (!analytics::countsAsOtherIncome(r.category))
             return;
         PnlTally &t = tallies[branches.sectionOf(r.locationId)];
         t.revenue += r.amount;

@@ -1389,8 +1389,8 @@ QString refusedTransferLine(AppDatabase &database, const QJsonObject &row)
     const QString to = locationName(database, body.value(QStringLiteral("to_location_id")).toString(),
                                     QStringLiteral("the other branch"));
     return QStringLiteral("Transfer undone: the service refused to move %1 %2 from %3 to %4, probably because that "
-                          "stock was sold on another computer meanwhile. The stock is back at %3 on this computer; "
-                          "check what %3 holds and transfer again if it is still needed.")
+                          "stock was sold or moved on another computer meanwhile. The stock is back at %3 on this "
+                          "computer; check what %3 holds and transfer again if it is still needed.")
                .arg(QString::number(body.value(QStringLiteral("qty")).toInteger()),
                     item.isEmpty() ? QStringLiteral("of the item") : item, from, to)
         + cancelledWaybillsText(database, row);

@@ -31,8 +31,8 @@ struct SaleFigures
 
 // The tables read as MoneyFigure rows. `countedIncome` is the income less
 // the categories that mirror other records ("Sales", "POS Commission",
-// "Credit Received": analytics::mirrorsOtherRecords), read without visiting
-// those rows, which are most of the table.
+// "Credit Received"), read without visiting those rows, which are most of
+// the table; analytics::countsAsOtherIncome still sorts what it gives.
 enum class MoneyTable { income, countedIncome, expenses, agentTransactions };
 
 // One income or expense (its category and amount), or one agent

@@ -183,6 +183,9 @@ QString voidMessage(const LedgerEntry &entry)
         else if (entry.category == IncomeRecord::categoryCreditReceived)
             text += QStringLiteral("The customer's payment that booked it stays, so the figures above do not "
                                    "change.");
+        else if (entry.category == IncomeRecord::categoryRefusedPayment)
+            text += QStringLiteral("The service refused the payment it was taken for, so it counts in none of the "
+                                   "figures above and they do not change.");
         else
             text += QStringLiteral("It no longer counts in Other Income or Net Profit.");
     } else if (entry.category == ExpenseRecord::categoryPosFloat) {

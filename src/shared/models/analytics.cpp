@@ -13,10 +13,11 @@
 
 namespace analytics {
 
-bool mirrorsOtherRecords(const QString &incomeCategory)
+bool countsAsOtherIncome(const QString &incomeCategory)
 {
-    return incomeCategory == IncomeRecord::categorySales || incomeCategory == IncomeRecord::categoryPosCommission
-           || incomeCategory == IncomeRecord::categoryCreditReceived;
+    return incomeCategory != IncomeRecord::categorySales && incomeCategory != IncomeRecord::categoryPosCommission
+           && incomeCategory != IncomeRecord::categoryCreditReceived
+           && incomeCategory != IncomeRecord::categoryRefusedPayment;
 }
 
 bool isPosFloat(const QString &expenseCategory)
@@ -33,7 +34,7 @@ double otherIncomeOf(const QList<IncomeRecord> &income, const QString &period)
     double sum = 0;
     const PeriodBounds in(period);
     for (const IncomeRecord &record : income) {
-        if (in.holds(record.date) && !analytics::mirrorsOtherRecords(record.category))
+        if (in.holds(record.date) && analytics::countsAsOtherIncome(record.category))
             sum += record.amount;
     }
     return sum;

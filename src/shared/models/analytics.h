@@ -84,9 +84,11 @@ struct TopCustomer
 
 namespace analytics {
 
-// Income of these categories mirrors other records (sales, the agent
-// desk's commission, debt payments) and never counts as other income.
-bool mirrorsOtherRecords(const QString &incomeCategory);
+// Whether income of this category counts as other income (and so as
+// profit). Those that mirror other records (sales, the agent desk's
+// commission, debt payments) never do, nor does a refused payment: money
+// the customer gets back or keeps as credit.
+bool countsAsOtherIncome(const QString &incomeCategory);
 // Float moved into the agent desk is no cost: profit figures leave it out.
 bool isPosFloat(const QString &expenseCategory);
 

@@ -241,7 +241,7 @@ RecordFigures figuresFromRecords(AppDatabase &store, const ReportRequest &r)
     for (const IncomeRecord &i : store.getIncome(r.business.id, w.from, w.to)) {
         if (!here(i.locationId) || !in.holds(i.date))
             continue;
-        if (!analytics::mirrorsOtherRecords(i.category))
+        if (analytics::countsAsOtherIncome(i.category))
             out.pnl.otherIncome += i.amount;
         if (i.category == IncomeRecord::categorySales)
             out.cash.cashSales += i.amount;
@@ -464,6 +464,10 @@ private Q_SLOTS:
         f.db->addExpense(money<ExpenseRecord>(f, "2025-03-07T00:00:00.000", 4444, QStringLiteral("Rent")));
         f.db->addIncome(money<IncomeRecord>(f, "2025-03-08T00:00:00.000", 100000, IncomeRecord::categorySales, kNorth));
         f.db->addIncome(money<IncomeRecord>(f, "2025-03-08T00:00:00.000", 2000, QStringLiteral("Hall hire"), kNorth));
+        // A payment the service refused: cash in hand until handed back,
+        // never revenue.
+        f.db->addIncome(
+            money<IncomeRecord>(f, "2025-03-08T00:00:00.000", 7000, IncomeRecord::categoryRefusedPayment, kNorth));
 
         const ProfitLossData pnl = gatherProfitLoss(*f.db, monthRequest(f, kNorth));
         QCOMPARE(pnl.salesRevenue, 100000.0);
@@ -481,9 +485,9 @@ private Q_SLOTS:
         // nothing recorded without a location.
         const CashFlowData cash = gatherCashFlow(*f.db, monthRequest(f, kNorth));
         QCOMPARE(cash.cashSales, 100000.0);
-        QCOMPARE(cash.otherIncome, 2000.0);
+        QCOMPARE(cash.otherIncome, 2000.0 + 7000);
         QCOMPARE(cash.totalOut(), 135000.0);
-        QCOMPARE(cash.net(), -33000.0);
+        QCOMPARE(cash.net(), -26000.0);
     }
 
     // A phone and rice sold through the store, then returns of both: the

@@ -321,6 +321,22 @@ private Q_SLOTS:
         QCOMPARE(refunded.finance.expenses, 21500.0);
         QCOMPARE(refunded.netProfit, -14000.0);
 
+        // A payment the service refused (its invoice was paid on another
+        // computer) is money to hand back or keep as credit: no other
+        // income and no profit, though it stays in the ledger.
+        MoneyBooks withRefused = books;
+        withRefused.income << anIncome(QStringLiteral("i-refused"), "2025-03-05T08:55:00.000", 2000,
+                                       IncomeRecord::categoryRefusedPayment,
+                                       QStringLiteral("Refused payment — Ada: hand the ₦2,000 back or keep it as credit"));
+        const accounts::Figures refused =
+            accounts::figures({sold}, withRefused, {}, std::nullopt, QStringLiteral("today"));
+        QCOMPARE(refused.finance.otherIncome, 3000.0);
+        QCOMPARE(refused.netProfit, -12500.0);
+        QCOMPARE(accounts::ledger(withRefused.income, withRefused.expenses, QStringLiteral("today"),
+                                  QStringLiteral("income"), {})
+                     .size(),
+                 5);
+
         // Sold below cost: the profit from sales carries its minus sign.
         Sale atLoss = sold;
         atLoss.items = {salerows::stockLine(salerows::kRice, 2, 5000, 6000)};
@@ -411,6 +427,7 @@ private Q_SLOTS:
         QTest::newRow("sales income") << true << "Sales" << "Total Sales, Profit from Sales and Net Profit do not change";
         QTest::newRow("commission income") << true << "POS Commission" << "POS Commission Earned and Net Profit do not change";
         QTest::newRow("debt payment") << true << "Credit Received" << "the figures above do not change";
+        QTest::newRow("refused payment") << true << "Refused Payment" << "counts in none of the figures above";
         QTest::newRow("other income") << true << "Training Fees" << "no longer counts in Other Income";
         QTest::newRow("float") << false << "POS Float" << "never counted as a cost";
         QTest::newRow("rent") << false << "Rent" << "Net Profit rises by ₦2,000";

@@ -199,6 +199,8 @@ private Q_SLOTS:
             earned(at("2025-03-02T09:00:00"), 9999, IncomeRecord::categorySales),
             earned(at("2025-03-02T09:00:00"), 9999, IncomeRecord::categoryCreditReceived),
             earned(at("2025-03-02T09:00:00"), 9999, IncomeRecord::categoryPosCommission),
+            // Money to hand back or keep as credit, in the month and the week.
+            earned(at("2025-03-12T09:00:00"), 9999, IncomeRecord::categoryRefusedPayment),
         };
         const QList<ExpenseRecord> expenses = {spent(at("2025-03-03T00:00:00"), 2000),
                                                spent(at("2025-03-03T00:00:00"), 50000, ExpenseRecord::categoryPosFloat),
