@@ -23,6 +23,7 @@
 #include "support/platform_answers.h"
 #include "support/discard_question.h"
 #include "support/screen_fixture.h"
+#include "support/sale_rows.h"
 #include "support/screen_shots.h"
 #include "support/stock_rows.h"
 #include "support/wait_task.h"
@@ -445,6 +446,93 @@ private slots:
         QVERIFY(s.f.db->getWaybills(s.f.bizId).isEmpty());
         shoot(s.window, QStringLiteral("warehouse_dispatch_refused"));
         sheet->finish(false);
+    }
+
+    // A dispatch asked while the service is down whose recording here then
+    // fails (the disk refuses the write): the user is told, nothing leaves
+    // the warehouse, and the next start does not ask the service for it
+    // again — it is given up, its intent gone.
+    void aDispatchNotRecordedHereIsNotAskedAgain()
+    {
+        WarehouseSetup s;
+        QVERIFY(s.f.waitForBackground());
+        const QString dispatchPath = QStringLiteral("/api/inventory/waybills/dispatch/");
+        s.f.fake.scriptReply(dispatchPath, {503}, -1, "POST");
+        salerows::breakWrites(s.f, QStringLiteral("waybills"), QStringLiteral("INSERT"));
+        WarehouseInventoryScreen *page = s.openWarehouse();
+        QTRY_VERIFY(page->loaded());
+        QVERIFY(click(page, "dispatchButton"));
+        auto *sheet = s.waitFor<DispatchSheet>();
+        QVERIFY(sheet);
+        type(sheet, "dispatchSearch", "rice");
+        QVERIFY(click(sheet, "pickCandidate"));
+        type(sheet, "dispatchQty", "6");
+        QVERIFY(click(sheet, "dispatchAddLine"));
+        sheet->choose(kShop);
+        QVERIFY(click(sheet, "dispatchSubmit", "Dispatch (1 item)"));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Failed. Try again."));
+        QTRY_VERIFY(button(sheet, "dispatchSubmit", "Dispatch (1 item)"));
+        QCOMPARE(s.f.fake.requestsTo(dispatchPath, "POST").size(), 1);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(s.heldAt(kWh), 10);
+        QVERIFY(s.f.db->getWaybills(s.f.bizId).isEmpty());
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("service_intents")), 0);
+        sheet->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
+
+        // The service back, the disk with room again: the next start.
+        s.f.fake.clearScripts();
+        s.f.sql().exec(QStringLiteral("DROP TRIGGER break_waybills_INSERT"));
+        QTemporaryDir disk;
+        const std::unique_ptr<AppDatabase> reopened = s.f.reopenedAfterAKill(disk);
+        waitTask(reopened->retryPendingSync(s.f.bizId));
+        QVERIFY(s.f.waitForBackground());
+        QCOMPARE(s.f.fake.requestsTo(dispatchPath, "POST").size(), 1);
+        QVERIFY(s.f.fake.collection(QStringLiteral("/api/inventory/waybills/")).isEmpty());
+        QVERIFY(reopened->getWaybills(s.f.bizId).isEmpty());
+        QCOMPARE(reopened->availableQtyAtLocation(kRice, kWh), 10);
+        QCOMPARE(AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents")).toInt(),
+                 0);
+    }
+
+    // The same of a shipment's receipt confirmed in the warehouse's log.
+    void aReceiptNotRecordedHereIsNotAskedAgain()
+    {
+        WarehouseSetup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-depot"), kBeans, 9, kWh2));
+        const Waybill toHere = s.f.db->dispatchWaybillFromWarehouse(
+            s.f.bizId, kWh2, {{kBeans, QStringLiteral("Beans"), QStringLiteral("Pack"), 4}}, QString(), std::nullopt,
+            std::nullopt, kWh);
+        QVERIFY(s.f.waitForBackground());
+        QTRY_COMPARE(stockrows::count(s.f, QStringLiteral("pending_calls")), 0);
+        const QString receivedPath = apicall::markWaybillReceived(toHere.id, std::nullopt, std::nullopt).path;
+        s.f.fake.scriptReply(receivedPath, {503}, -1, "POST");
+        salerows::breakWrites(s.f, QStringLiteral("waybills"), QStringLiteral("UPDATE"));
+        WarehouseInventoryScreen *page = s.openWarehouse();
+        QTRY_VERIFY(page->loaded());
+        QTRY_COMPARE(page->logShown().size(), 1);
+        page->confirmReceipt(toHere);
+        QTRY_COMPARE(s.toast(), QStringLiteral("Failed. Try again."));
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(s.f.fake.requestsTo(receivedPath, "POST").size(), 1);
+        QCOMPARE(s.heldAt(kWh, kBeans), 0);
+        QVERIFY(!lastWaybill(s).isReceived());
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("service_intents")), 0);
+
+        // The service back, the disk with room again: the next start.
+        s.f.fake.clearScripts();
+        s.f.sql().exec(QStringLiteral("DROP TRIGGER break_waybills_UPDATE"));
+        QTemporaryDir disk;
+        const std::unique_ptr<AppDatabase> reopened = s.f.reopenedAfterAKill(disk);
+        waitTask(reopened->retryPendingSync(s.f.bizId));
+        QVERIFY(s.f.waitForBackground());
+        QCOMPARE(s.f.fake.requestsTo(receivedPath, "POST").size(), 1);
+        const QList<QJsonObject> there = s.f.fake.collection(QStringLiteral("/api/inventory/waybills/"));
+        QCOMPARE(there.size(), 1);
+        QCOMPARE(there.first().value(QStringLiteral("status")).toString(), Waybill::statusInTransit);
+        QCOMPARE(reopened->availableQtyAtLocation(kBeans, kWh), 0);
+        QCOMPARE(AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents")).toInt(),
+                 0);
     }
 
     // Sent while the service was down, a dispatch of 6 is refused when it
