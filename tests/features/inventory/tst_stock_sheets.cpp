@@ -633,21 +633,26 @@ private slots:
     // A move asked while the service is down, whose move here then fails
     // (the disk refuses the write, or the stock here went while the service
     // was asked): the user is told, and the next start does not ask the
-    // service for it again — it is given up, its intent gone.
-    void aTransferNotMadeHereIsNotAskedAgain_data()
+    // service for it again — it is given up, its intent gone. One the
+    // service did take keeps its intent: the next start records it here.
+    void aTransferNotMadeHereIsGivenUpUnlessTaken_data()
     {
+        QTest::addColumn<bool>("answered");
         QTest::addColumn<bool>("writeFails");
-        QTest::newRow("a write error") << true;
-        QTest::newRow("the stock gone here") << false;
+        QTest::newRow("unanswered, a write error") << false << true;
+        QTest::newRow("unanswered, the stock gone here") << false << false;
+        QTest::newRow("taken, a write error") << true << true;
     }
-    void aTransferNotMadeHereIsNotAskedAgain()
+    void aTransferNotMadeHereIsGivenUpUnlessTaken()
     {
+        QFETCH(bool, answered);
         QFETCH(bool, writeFails);
         Setup s;
         s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 30, kA));
         QVERIFY(s.f.waitForBackground());
         const QString path = QStringLiteral("/api/inventory/batches/b-a/transfer/");
-        s.f.fake.scriptReply(path, {503}, -1, "POST");
+        if (!answered)
+            s.f.fake.scriptReply(path, {503}, -1, "POST");
         if (writeFails)
             salerows::breakWrites(s.f, QStringLiteral("inventory_batches"), QStringLiteral("UPDATE"));
         // Sold here while the service is asked.
@@ -670,7 +675,7 @@ private slots:
         QVERIFY(!moved);
         QVERIFY(sheet->isVisible());
         QVERIFY(s.f.db->getBatchesForItem(kRice, kB).isEmpty());
-        QCOMPARE(stockrows::count(s.f, QStringLiteral("service_intents")), 0);
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("service_intents")), answered ? 1 : 0);
         sheet->finish(false);
 
         // The service back, the disk with room again: the next start.
@@ -681,11 +686,11 @@ private slots:
         const std::unique_ptr<AppDatabase> reopened = s.f.reopenedAfterAKill(disk);
         waitTask(reopened->retryPendingSync(s.f.bizId));
         QVERIFY(s.f.waitForBackground());
-        QCOMPARE(s.f.fake.requestsTo(path, "POST").size(), 1);
-        QCOMPARE(serviceBatchQty(s.f, kRice, QStringLiteral("b-a")), 30);
+        QCOMPARE(s.f.fake.requestsTo(path, "POST").size(), answered ? 2 : 1);
+        QCOMPARE(serviceBatchQty(s.f, kRice, QStringLiteral("b-a")), answered ? 5 : 30);
         QCOMPARE(AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents")).toInt(),
                  0);
-        QVERIFY(reopened->getBatchesForItem(kRice, kB).isEmpty());
+        QCOMPARE(reopened->getBatchesForItem(kRice, kB).size(), answered ? 1 : 0);
     }
 
     // Stock sold from the batch while the sheet is open (here, or brought by
