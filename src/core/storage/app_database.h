@@ -1169,6 +1169,15 @@ public:
     // Removes the intent about `targetId` (a sale id, a quotation id, a run
     // id): the act was stored or given up. Inside the caller's transaction.
     void dropIntent(const QString &targetId);
+    // Gives up the act about `targetId` whose ask went unanswered (offline,
+    // the service down, an answer that never came) and whose recording here
+    // as an offline act then failed: the intent this program kept for it is
+    // removed in a transaction of its own, so no settling asks the service
+    // for it again. Should the service have taken it (its answer lost), the
+    // pull brings its record. An intent left by an earlier program is kept.
+    // Call it outside any transaction; never throws (a failure is logged),
+    // so the caller's own error is the one told.
+    void giveUpUnansweredAct(const QString &targetId) noexcept;
     // Whether the intent `intentId` is still open: its caller, or another
     // settling, may have stored its act meanwhile.
     bool intentOpen(const QString &intentId);

@@ -446,6 +446,33 @@ void AppDatabase::dropIntent(const QString &targetId)
     });
 }
 
+void AppDatabase::giveUpUnansweredAct(const QString &targetId) noexcept
+{
+    try {
+        const std::shared_ptr<SyncState> state = m_sync;
+        QStringList ids;
+        for (const QJsonObject &row : StoreSql(*this).select(
+                 QStringLiteral("SELECT id FROM service_intents WHERE target_id = ?"), {targetId})) {
+            const QString id = row.value(QLatin1String("id")).toString();
+            if (state->intentsInHand.contains(id))
+                ids << id;
+        }
+        if (ids.isEmpty())
+            return;
+        Transaction tx(*this);
+        for (const QString &id : std::as_const(ids))
+            exec(QStringLiteral("DELETE FROM service_intents WHERE id = ?"), {id});
+        tx.commit();
+        for (const QString &id : std::as_const(ids))
+            state->intentsInHand.remove(id);
+        qInfo() << "an unanswered act not recorded here was given up:" << targetId;
+    } catch (const std::exception &error) {
+        qWarning() << "an unanswered act could not be given up:" << targetId << error.what();
+    } catch (...) {
+        qWarning() << "an unanswered act could not be given up:" << targetId;
+    }
+}
+
 void AppDatabase::nameUnsettledAct(const QString &bizId, const QString &line)
 {
     const QString now = nowLocal().toIso();

@@ -184,7 +184,20 @@ void TransferStockSheet::submit()
                     followBatch();
                     std::rethrow_exception(refused);
                 }
-                moved = store.transferBatch(batchId, destination, qty, typedNote, movedThere, requestKey);
+                // Unanswered and not moved here either: nothing asks the
+                // service for it again.
+                const auto giveUpUnanswered = [&] {
+                    if (!movedThere)
+                        store.giveUpUnansweredAct(batchId);
+                };
+                try {
+                    moved = store.transferBatch(batchId, destination, qty, typedNote, movedThere, requestKey);
+                } catch (...) {
+                    giveUpUnanswered();
+                    throw;
+                }
+                if (!moved)
+                    giveUpUnanswered();
                 if (!self)
                     co_return;
                 m_requestKey = requestKey;

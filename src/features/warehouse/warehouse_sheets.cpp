@@ -555,10 +555,18 @@ void DispatchSheet::submit()
                 // the service answers.
                 const QString requestKey = generateId();
                 const bool there = co_await store.dispatchAtService(prepared, requestKey);
-                whStoreStep([&] {
-                    store.recordDispatch(prepared, there, requestKey);
-                    return 0;
-                });
+                try {
+                    whStoreStep([&] {
+                        store.recordDispatch(prepared, there, requestKey);
+                        return 0;
+                    });
+                } catch (...) {
+                    // Unanswered and not recorded here either: nothing asks
+                    // the service for it again.
+                    if (!there)
+                        store.giveUpUnansweredAct(prepared.id);
+                    throw;
+                }
                 sent = prepared;
             } catch (...) {
                 if (submit)
@@ -675,6 +683,10 @@ QCoro::Task<void> receiveShipment(SharedData &data, Waybill waybill)
     try {
         data.store().receiveWaybillAtBranch(waybill, staffId, staffName, there, requestKey);
     } catch (...) {
+        // Unanswered and not recorded here either: nothing asks the service
+        // for it again.
+        if (!there)
+            data.store().giveUpUnansweredAct(waybill.id);
         throw AppError(QStringLiteral("Failed. Try again."));
     }
     data.refreshChanged();

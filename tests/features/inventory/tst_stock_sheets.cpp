@@ -630,6 +630,69 @@ private slots:
         QTRY_COMPARE(runningActions(), 0);
     }
 
+    // A move asked while the service is down, whose move here then fails
+    // (the disk refuses the write, or the stock here went while the service
+    // was asked): the user is told, and the next start does not ask the
+    // service for it again — it is given up, its intent gone. One the
+    // service did take keeps its intent: the next start records it here.
+    void aTransferNotMadeHereIsGivenUpUnlessTaken_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("writeFails");
+        QTest::newRow("unanswered, a write error") << false << true;
+        QTest::newRow("unanswered, the stock gone here") << false << false;
+        QTest::newRow("taken, a write error") << true << true;
+    }
+    void aTransferNotMadeHereIsGivenUpUnlessTaken()
+    {
+        QFETCH(bool, answered);
+        QFETCH(bool, writeFails);
+        Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 30, kA));
+        QVERIFY(s.f.waitForBackground());
+        const QString path = QStringLiteral("/api/inventory/batches/b-a/transfer/");
+        if (!answered)
+            s.f.fake.scriptReply(path, {503}, -1, "POST");
+        if (writeFails)
+            salerows::breakWrites(s.f, QStringLiteral("inventory_batches"), QStringLiteral("UPDATE"));
+        // Sold here while the service is asked.
+        const QMetaObject::Connection sold =
+            connect(&s.f.fake, &FakeService::requestReceived, &s.window, [&s, path, writeFails](const QString &to) {
+                if (!writeFails && to == path)
+                    s.f.sql().exec(QStringLiteral("UPDATE inventory_batches SET qty = 2 WHERE id = 'b-a'"));
+            });
+        std::optional<bool> moved;
+        answering(inventory::transferStock(&s.window, s.args(), s.f.db->getBatchesForItem(kRice).first(), std::nullopt),
+                  &moved);
+        auto *sheet = waitFor<TransferStockSheet>(s.window);
+        QVERIFY(sheet);
+        sheet->choose(kB);
+        sheet->findChild<QLineEdit *>(QStringLiteral("transferQty"))->setText(QStringLiteral("25"));
+        QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
+        QTRY_COMPARE(s.toast(), QStringLiteral("Failed."));
+        QTRY_COMPARE(runningActions(), 0);
+        disconnect(sold);
+        QVERIFY(!moved);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(s.f.db->getBatchesForItem(kRice, kB).isEmpty());
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("service_intents")), answered ? 1 : 0);
+        sheet->finish(false);
+
+        // The service back, the disk with room again: the next start.
+        s.f.fake.clearScripts();
+        if (writeFails)
+            s.f.sql().exec(QStringLiteral("DROP TRIGGER break_inventory_batches_UPDATE"));
+        QTemporaryDir disk;
+        const std::unique_ptr<AppDatabase> reopened = s.f.reopenedAfterAKill(disk);
+        waitTask(reopened->retryPendingSync(s.f.bizId));
+        QVERIFY(s.f.waitForBackground());
+        QCOMPARE(s.f.fake.requestsTo(path, "POST").size(), answered ? 2 : 1);
+        QCOMPARE(serviceBatchQty(s.f, kRice, QStringLiteral("b-a")), answered ? 5 : 30);
+        QCOMPARE(AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents")).toInt(),
+                 0);
+        QCOMPARE(reopened->getBatchesForItem(kRice, kB).size(), answered ? 1 : 0);
+    }
+
     // Stock sold from the batch while the sheet is open (here, or brought by
     // a pull): the move is measured against what the batch holds now, which
     // the sheet then shows, and nothing is moved or asked.
