@@ -10,6 +10,8 @@
 
 #include "shared/utils/helpers.h"
 
+#include <QJsonObject>
+
 namespace salerows {
 
 inline const QString kRice = QStringLiteral("item-rice");
@@ -133,6 +135,26 @@ inline Sale sellNow(StoreFixture &f, const QString &itemId, qint64 qty, double p
     r.stock = {{itemId, int(qty)}};
     f.db->recordSale(r);
     return s;
+}
+
+// Sets what the service holds as paid on `invoiceId`, as a payment taken
+// there from another computer (not yet pulled here). False: the service
+// holds no such invoice.
+inline bool paidAtService(StoreFixture &f, const QString &invoiceId, double paid, const QString &status)
+{
+    const QString invoicesPath = QStringLiteral("/api/messaging/invoices/");
+    QList<QJsonObject> invoices = f.fake.collection(invoicesPath);
+    bool found = false;
+    for (QJsonObject &invoice : invoices) {
+        if (invoice.value(QStringLiteral("id")).toString() != invoiceId)
+            continue;
+        invoice.insert(QStringLiteral("amount_paid"), paid);
+        invoice.insert(QStringLiteral("status"), status);
+        invoice.insert(QStringLiteral("updated_at"), nowLocal().toIso());
+        found = true;
+    }
+    f.fake.setCollection(invoicesPath, invoices);
+    return found;
 }
 
 inline double customerOwed(StoreFixture &f, const QString &customerId)

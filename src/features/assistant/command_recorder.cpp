@@ -119,11 +119,8 @@ std::optional<ParsedCommand> CommandRecorder::parse(const QString &text)
     return command;
 }
 
-void CommandRecorder::record(const ParsedCommand &command)
+void CommandRecorder::checkAllowed(const VoiceIntent &intent)
 {
-    const VoiceIntent &intent = command.intent;
-    if (intent.type == VoiceIntentType::query)
-        return;
     const std::optional<AppUser> &user = m_data.currentUserProvider();
     if (!m_data.businessProvider() || !user)
         throw AppError(voicecmd::failedText());
@@ -132,6 +129,18 @@ void CommandRecorder::record(const ParsedCommand &command)
     if (intent.type == VoiceIntentType::sale && intent.paymentMode == PaymentMode::credit &&
         (!intent.customerName || intent.customerName->trimmed().isEmpty()))
         throw AppError(voicecmd::creditWithoutCustomerText());
+}
+
+void CommandRecorder::record(const ParsedCommand &command)
+{
+    const VoiceIntent &intent = command.intent;
+    if (intent.type == VoiceIntentType::query)
+        return;
+    checkAllowed(intent);
+    if (intent.type == VoiceIntentType::debtPayment) {
+        qCWarning(lcCommandRecorder) << "a payment is recorded through take()";
+        throw AppError(voicecmd::failedText());
+    }
 
     try {
         Transaction tx(m_data.store());
@@ -140,7 +149,7 @@ void CommandRecorder::record(const ParsedCommand &command)
         case VoiceIntentType::restock: recordRestock(command); break;
         case VoiceIntentType::expense: recordExpense(command); break;
         case VoiceIntentType::posTransaction: recordAgentTransaction(command); break;
-        case VoiceIntentType::debtPayment: recordPayment(command); break;
+        case VoiceIntentType::debtPayment:
         case VoiceIntentType::query: break;
         }
         tx.commit();
@@ -248,35 +257,88 @@ void CommandRecorder::recordAgentTransaction(const ParsedCommand &command)
     m_data.store().recordPOSTransaction(t, QStringLiteral("POS commission"));
 }
 
-void CommandRecorder::recordPayment(const ParsedCommand &command)
+QCoro::Task<std::optional<QString>> CommandRecorder::take(SharedData &data, ParsedCommand command)
 {
     const VoiceIntent &intent = command.intent;
-    AppDatabase &store = m_data.store();
-    const QString bizId = m_data.businessProvider()->id;
-    const QList<Customer> found = store.getCustomerRows(bizId, {intent.customerId});
+    if (intent.type != VoiceIntentType::debtPayment) {
+        CommandRecorder(data).record(command);
+        co_return std::nullopt;
+    }
+    CommandRecorder(data).checkAllowed(intent);
+
+    AppDatabase &store = data.store();
+    const QString bizId = data.businessProvider()->id;
+    QList<Customer> found;
+    QList<Invoice> open;
+    try {
+        found = store.getCustomerRows(bizId, {intent.customerId});
+        open = store.getInvoices(bizId);
+    } catch (const std::exception &error) {
+        qCWarning(lcCommandRecorder) << "reading a payment's invoices failed:" << error.what();
+        throw AppError(voicecmd::failedText());
+    }
     if (found.isEmpty())
         throw AppError(voicecmd::failedText());
-    const Customer &customer = found.first();
+    const Customer customer = found.first();
+    // More than the customer owes in all is refused before any part is
+    // taken.
+    CustomerPayment whole;
+    whole.customerId = customer.id;
+    whole.amount = intent.amount;
+    store.checkCustomerPayment(whole, std::nullopt);
 
     // As on the invoices screen, each open invoice takes its part, oldest
-    // first; what is left is taken off the customer's balance.
-    QList<Invoice> open = store.getInvoices(bizId);
+    // first; what is left is taken off the customer's balance. Each part
+    // is a payment of its own, taken as Record Payment takes one.
     open.removeIf([&](const Invoice &invoice) {
         return invoice.customerId != customer.id || invoice.status == Invoice::statusVoided || invoice.balance() <= 0;
     });
     std::stable_sort(open.begin(), open.end(),
                      [](const Invoice &a, const Invoice &b) { return a.createdAt < b.createdAt; });
+    struct Part
+    {
+        std::optional<Invoice> invoice;
+        double amount = 0;
+    };
     constexpr double halfKobo = 0.005;
     double left = intent.amount;
     // No invoice takes more than the customer still owes in all.
     double owed = customer.totalOwed;
+    QList<Part> parts;
     for (const Invoice &invoice : open) {
         const double part = std::min({left, invoice.balance(), owed});
         if (part <= halfKobo)
             break;
-        owed = customerpay::record(m_data, customer, invoice, part, PaymentMode::cash).stillOwed;
+        parts.append({invoice, part});
+        owed -= part;
         left -= part;
     }
     if (left > halfKobo)
-        customerpay::record(m_data, customer, std::nullopt, left, PaymentMode::cash);
+        parts.append({std::nullopt, left});
+
+    // What was recorded before a part failed: "₦3,000 was recorded against
+    // invoice S-1. "
+    QString taken;
+    const QString newId;
+    for (const Part &part : parts) {
+        std::optional<AppError> refused;
+        try {
+            co_await customerpay::take(data, customer, part.invoice, part.amount, PaymentMode::cash, newId);
+        } catch (const AppError &error) {
+            refused = error;
+        } catch (const std::exception &error) {
+            qCWarning(lcCommandRecorder) << "recording a payment failed:" << error.what();
+            refused = AppError(voicecmd::failedText());
+        }
+        if (refused) {
+            data.refreshChanged();
+            if (taken.isEmpty())
+                throw *refused;
+            co_return taken + refused->message();
+        }
+        const QString where = part.invoice ? QStringLiteral("invoice ") + part.invoice->ref
+                                           : QStringLiteral("%1's balance").arg(customer.name);
+        taken += QStringLiteral("%1 was recorded against %2. ").arg(formatNaira(part.amount), where);
+    }
+    co_return std::nullopt;
 }

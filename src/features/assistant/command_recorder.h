@@ -6,16 +6,21 @@
 // SaleRecorder, a restock through the store's batch, an expense through
 // ExpenseRecorder, an agent transaction through the desk's store step and
 // a debtor's payment through the customers' payment road, applied to their
-// open invoices oldest first. Each command is one transaction: a refusal
-// or a failure leaves nothing recorded.
+// open invoices oldest first. Each command but a payment is one
+// transaction: a refusal or a failure leaves nothing recorded. A payment is
+// taken part by part as Record Payment takes it, each invoice's part asked
+// of the service first when online; a part refused leaves the parts before
+// it recorded and none after it.
 //
 //     CommandRecorder recorder(shared);
 //     std::optional<ParsedCommand> command = recorder.parse(QStringLiteral("sell 2 indomie cash"));
-//     recorder.record(*command);   // throws AppError with the sentence to show
+//     co_await CommandRecorder::take(shared, *command);   // throws AppError with the sentence to show
 //     shared.refreshChanged();
 
 #include "features/assistant/command_parser.h"
 #include "shared/models/pos_transaction.h"
+
+#include <QCoro/QCoroFwd>
 
 #include <QString>
 
@@ -67,15 +72,24 @@ public:
     std::optional<ParsedCommand> parse(const QString &text);
 
     // Records the command in one transaction; throws AppError. A query
-    // records nothing.
+    // records nothing. A debtor's payment is not recorded at once: take()
+    // records it.
     void record(const ParsedCommand &command);
 
+    // Records the command as the screen confirms it: a debtor's payment
+    // asked of the service part by part (awaited), any other kind as
+    // record() does. Throws AppError when nothing was recorded; a payment
+    // refused after some of its parts were recorded returns the sentence
+    // that says what was recorded and what was refused.
+    static QCoro::Task<std::optional<QString>> take(SharedData &data, ParsedCommand command);
+
 private:
+    // Throws AppError when the signed-in user may not record `intent`.
+    void checkAllowed(const VoiceIntent &intent);
     void recordSale(const ParsedCommand &command);
     void recordRestock(const ParsedCommand &command);
     void recordExpense(const ParsedCommand &command);
     void recordAgentTransaction(const ParsedCommand &command);
-    void recordPayment(const ParsedCommand &command);
 
     SharedData &m_data;
 };

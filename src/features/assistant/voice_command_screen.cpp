@@ -300,9 +300,17 @@ void VoiceCommandScreen::confirm()
                         *flag = false;
                 }
             } ends{self, &m_saving};
-            m_recorder.record(command);
-            m_data.refreshChanged();
-            TovraToast::show(this, command.intent.successMessage, ToastType::Success);
+            // A payment waits for the service: the screen may be gone
+            // when it is answered.
+            SharedData *data = &m_data;
+            const std::optional<QString> partly = co_await CommandRecorder::take(*data, command);
+            data->refreshChanged();
+            if (!self)
+                co_return;
+            // Part of a payment refused: what was recorded and what was
+            // not is said, and the command is not offered again.
+            TovraToast::show(this, partly ? *partly : command.intent.successMessage,
+                             partly ? ToastType::Error : ToastType::Success);
             m_command.reset();
             setState(VoiceState::idle);
             co_return;

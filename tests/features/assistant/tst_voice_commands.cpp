@@ -15,7 +15,9 @@
 #include "support/screen_shots.h"
 #include "support/speech_answers.h"
 #include "support/stock_rows.h"
+#include "support/wait_task.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,20 +66,41 @@ struct VoiceSetup : ScreenFixture
                     {kVoiceRice, locationId})
             .toInt();
     }
-    // Reads and records `text`; the AppError's sentence, or empty.
+    // Reads and records `text` as the screen does; the sentence shown
+    // instead of the command's own (a refusal), or empty.
     QString say(const QString &text)
     {
         CommandRecorder recorder(*data);
         const std::optional<ParsedCommand> command = recorder.parse(text);
         if (!command)
             return QStringLiteral("(not understood)");
+        std::optional<QString> partly;
         try {
-            recorder.record(*command);
+            partly = waitTask(CommandRecorder::take(*data, *command));
         } catch (const AppError &error) {
             return error.message();
         }
         data->refreshChanged();
-        return QString();
+        return partly.value_or(QString());
+    }
+    // Mama Chidi (c-1) owing on two invoices: ₦1,000 (QV-A, the older) and
+    // ₦2,000 (QV-B).
+    void owingTwoInvoices()
+    {
+        f.db->upsertCustomer(salerows::customer(f.bizId, QStringLiteral("c-1")));
+        fixClock(at("2025-03-01T09:00:00.000"));
+        f.db->addCustomerCredit(QStringLiteral("c-1"), QStringLiteral("sale-a"), 1000, QStringLiteral("QV-A"));
+        fixClock(at("2025-03-02T09:00:00.000"));
+        f.db->addCustomerCredit(QStringLiteral("c-1"), QStringLiteral("sale-b"), 2000, QStringLiteral("QV-B"));
+        setClockForTesting(nullptr);
+    }
+    // What the service holds as paid on `invoiceId`.
+    double paidAtService(const QString &invoiceId)
+    {
+        for (const QJsonObject &invoice : f.fake.collection(QStringLiteral("/api/messaging/invoices/")))
+            if (invoice.value(QStringLiteral("id")).toString() == invoiceId)
+                return invoice.value(QStringLiteral("amount_paid")).toDouble();
+        return -1;
     }
 };
 
@@ -283,12 +306,7 @@ private slots:
     void debtPaymentPaysInvoices()
     {
         VoiceSetup s;
-        s.f.db->upsertCustomer(salerows::customer(s.f.bizId, QStringLiteral("c-1")));
-        fixClock(at("2025-03-01T09:00:00.000"));
-        s.f.db->addCustomerCredit(QStringLiteral("c-1"), QStringLiteral("sale-a"), 1000, QStringLiteral("QV-A"));
-        fixClock(at("2025-03-02T09:00:00.000"));
-        s.f.db->addCustomerCredit(QStringLiteral("c-1"), QStringLiteral("sale-b"), 2000, QStringLiteral("QV-B"));
-        setClockForTesting(nullptr);
+        s.owingTwoInvoices();
         s.start();
 
         salerows::breakWrites(s.f, QStringLiteral("income"), QStringLiteral("INSERT"));
@@ -304,6 +322,96 @@ private slots:
                         QStringLiteral("sale_id = 'sale-b' AND status = 'partial' AND amount_paid = 500")),
                  1);
         QCOMPARE(s.rows(QStringLiteral("income"), QStringLiteral("category = 'Credit Received'")), 2);
+    }
+
+    // Online, each invoice's part of a typed payment is asked of the
+    // service first, as Record Payment asks it. An invoice paid meanwhile
+    // at the service refuses its part with the service's sentence before
+    // it is recorded here; the parts before it stay recorded (and are
+    // said), none after it is. Out of reach, every part is recorded here
+    // and sent later.
+    void typedPaymentIsAskedOfTheServiceFirst_data()
+    {
+        QTest::addColumn<QString>("paidElsewhere"); // the invoice paid at the service meanwhile
+        QTest::addColumn<bool>("unreached");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("recorded"); // payments, and their incomes
+        QTest::addColumn<double>("owed");
+        QTest::addColumn<double>("secondPaidThere"); // what the service holds as paid on QV-B at the end
+        const QString none;
+        QTest::newRow("both parts taken")
+            << none << false << QStringLiteral("₦1,500 payment from Mama Chidi recorded. Outstanding: ₦1,500") << 2
+            << 1500.0 << 500.0;
+        QTest::newRow("oldest invoice paid elsewhere")
+            << QStringLiteral("QV-A") << false
+            << QStringLiteral("This payment of ₦1,000 is more than the ₦0 still owed on this invoice. Nothing was "
+                              "recorded here.")
+            << 0 << 3000.0 << 0.0;
+        QTest::newRow("second invoice paid elsewhere")
+            << QStringLiteral("QV-B") << false
+            << QStringLiteral("₦1,000 was recorded against invoice QV-A. This payment of ₦500 is more than the ₦0 "
+                              "still owed on this invoice. Nothing was recorded here.")
+            << 1 << 2000.0 << 2000.0;
+        QTest::newRow("service out of reach")
+            << none << true << QStringLiteral("₦1,500 payment from Mama Chidi recorded. Outstanding: ₦1,500") << 2
+            << 1500.0 << 500.0;
+    }
+    void typedPaymentIsAskedOfTheServiceFirst()
+    {
+        QFETCH(QString, paidElsewhere);
+        QFETCH(bool, unreached);
+        QFETCH(QString, shown);
+        QFETCH(int, recorded);
+        QFETCH(double, owed);
+        QFETCH(double, secondPaidThere);
+        SpeechAnswers speech;
+        VoiceSetup s;
+        s.owingTwoInvoices();
+        QVERIFY(s.f.waitForBackground());
+        QCOMPARE(s.rows(QStringLiteral("customer_credits"), QStringLiteral("synced = 0")), 0);
+        QHash<QString, QString> invoiceOf;
+        for (const Invoice &invoice : s.f.db->getInvoices(s.f.bizId))
+            invoiceOf.insert(invoice.ref, invoice.id);
+        if (!paidElsewhere.isEmpty())
+            QVERIFY(salerows::paidAtService(s.f, invoiceOf.value(paidElsewhere),
+                                            paidElsewhere == QLatin1String("QV-A") ? 1000 : 2000, Invoice::statusPaid));
+        const QString paymentPath = QStringLiteral("/api/messaging/customers/c-1/payment/");
+        if (unreached)
+            s.f.fake.scriptReply(paymentPath, FakeService::Reply{.dropConnection = true}, 100);
+        s.f.fake.clearRequests();
+        s.start();
+        VoiceWindow w(s);
+
+        w.type(QStringLiteral("mama chidi paid 1500"));
+        QCOMPARE(w.screen->state(), VoiceState::confirm);
+        QTest::mouseClick(w.confirm(), Qt::LeftButton);
+        QTRY_VERIFY(w.toasts.contains(shown));
+        QTRY_VERIFY(!actionRunning(w.screen));
+        // Something recorded leaves the command behind; nothing recorded
+        // leaves it to confirm again.
+        QCOMPARE(w.screen->state(), recorded > 0 ? VoiceState::idle : VoiceState::confirm);
+
+        QCOMPARE(s.rows(QStringLiteral("customer_payments")), recorded);
+        QCOMPARE(s.rows(QStringLiteral("income"), QStringLiteral("category = 'Credit Received'")), recorded);
+        QCOMPARE(salerows::customerOwed(s.f, QStringLiteral("c-1")), owed);
+        QVERIFY(s.f.waitForBackground());
+        if (unreached) {
+            // Recorded here, held to send.
+            QCOMPARE(s.rows(QStringLiteral("customer_payments"), QStringLiteral("synced = 0")), recorded);
+            s.f.fake.clearScripts();
+            (void)waitTask(s.f.db->retryPendingSync(s.f.bizId));
+            QVERIFY(s.f.waitForBackground());
+        } else {
+            // Each part recorded was taken at the service when asked, and
+            // is not sent again.
+            QCOMPARE(s.f.fake.requestsTo(paymentPath, "POST").size(), paidElsewhere.isEmpty() ? 2 : recorded + 1);
+        }
+        QCOMPARE(s.rows(QStringLiteral("customer_payments"), QStringLiteral("synced = 0")), 0);
+        QVERIFY(s.f.db->refusedCallLines(s.f.bizId).isEmpty());
+        // What the service holds as paid: the oldest invoice whole, either
+        // way.
+        QCOMPARE(s.paidAtService(invoiceOf.value(QStringLiteral("QV-A"))), 1000.0);
+        QCOMPARE(s.paidAtService(invoiceOf.value(QStringLiteral("QV-B"))), secondPaidThere);
     }
 
     void refusals_data()

@@ -26,6 +26,7 @@
 #include "support/key_ring.h"
 #include "support/platform_answers.h"
 #include "support/record_rows.h"
+#include "support/sale_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 
@@ -143,25 +144,6 @@ void click(QWidget *root, const QString &name)
     auto *button = shown<QAbstractButton>(root, name);
     QVERIFY2(button, qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// The service's copy of the invoice with `paid` of it paid (on another
-// computer, since this one last pulled).
-bool paidAtService(Setup &s, const QString &invoiceId, double paid, const QString &status)
-{
-    const QString invoicesPath = QStringLiteral("/api/messaging/invoices/");
-    QList<QJsonObject> invoices = s.f.fake.collection(invoicesPath);
-    bool found = false;
-    for (QJsonObject &invoice : invoices) {
-        if (invoice.value(QStringLiteral("id")).toString() != invoiceId)
-            continue;
-        invoice.insert(QStringLiteral("amount_paid"), paid);
-        invoice.insert(QStringLiteral("status"), status);
-        invoice.insert(QStringLiteral("updated_at"), nowLocal().toIso());
-        found = true;
-    }
-    s.f.fake.setCollection(invoicesPath, invoices);
-    return found;
 }
 
 // The list shown, Record Payment opened on its one invoice and `amount`
@@ -742,7 +724,7 @@ private slots:
         s.add("c-1", "Mama Chidi", "08031112222");
         const QString invoiceId = s.creditSale("c-1", 5000, "QV-1");
         QVERIFY(s.f.waitForBackground());
-        QVERIFY(paidAtService(s, invoiceId, 3000, QStringLiteral("partial")));
+        QVERIFY(salerows::paidAtService(s.f, invoiceId, 3000, QStringLiteral("partial")));
         s.start();
         ToastHost::setDisplayTime(std::chrono::milliseconds(300));
         InvoiceListScreen screen(s.args());
@@ -780,7 +762,7 @@ private slots:
         s.add("c-1", "Bisi Adebayo", "08031112222");
         const QString invoiceId = s.creditSale("c-1", 10500, "QV-1");
         QVERIFY(s.f.waitForBackground());
-        QVERIFY(paidAtService(s, invoiceId, 10500, QStringLiteral("paid")));
+        QVERIFY(salerows::paidAtService(s.f, invoiceId, 10500, QStringLiteral("paid")));
         s.f.fake.scriptReply(QStringLiteral("/api/messaging/invoices/") + invoiceId + u'/', {.status = 503}, 1, "GET");
         s.start();
         ToastHost::setDisplayTime(std::chrono::milliseconds(300));
