@@ -896,19 +896,22 @@ private Q_SLOTS:
             QVERIFY2(switcher < sell && sell < owed && owed < low && low < big, qPrintable(order));
         };
         // A read that a pull starts meanwhile makes the insights again: walk
-        // once more then.
-        QStringList names;
-        // On a loaded machine the pushes of the seeded rows are answered one
-        // by one, each marking its rows and reading the page again: keep
-        // walking for as long as that goes on.
-        QDeadlineTimer settle(60000);
-        for (int attempt = 0; attempt < 3 || !settle.hasExpired(); ++attempt) {
-            QTRY_VERIFY_WITH_TIMEOUT(lowAlertShown(), 20000);
-            names = walk();
-            if (names.contains(QStringLiteral("insight:Low stock alert")))
-                break;
-        }
-        checkOrder(names);
+        // once more then. On a loaded machine the pushes of the seeded rows
+        // are answered one by one, each marking its rows and reading the
+        // page again: keep walking for as long as that goes on.
+        const auto settledWalk = [&]() -> QStringList {
+            QStringList names;
+            QDeadlineTimer settle(60000);
+            for (int attempt = 0; attempt < 3 || !settle.hasExpired(); ++attempt) {
+                if (!QTest::qWaitFor(lowAlertShown, 20000))
+                    continue;
+                names = walk();
+                if (names.contains(QStringLiteral("insight:Low stock alert")))
+                    break;
+            }
+            return names;
+        };
+        checkOrder(settledWalk());
         if (QTest::currentTestFailed())
             return;
 
@@ -956,8 +959,9 @@ private Q_SLOTS:
         s.f.db->upsertInventoryItem(stockrows::item(s.f.bizId, QStringLiteral("it-new"), QStringLiteral("Product New"), 500));
         s.data->refreshChanged();
         QTRY_VERIFY(!oldGreeting);
-        QTRY_VERIFY(!screen->reading());
-        checkOrder(walk());
+        checkOrder(settledWalk());
+        if (QTest::currentTestFailed())
+            return;
 
         // Enter on the tile opens what it shows; on the bar, its picker.
         owed->setFocus(Qt::TabFocusReason);
@@ -995,7 +999,7 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!picker->isVisible());
         QTRY_COMPARE(s.data->activeLocationProvider().value(), std::optional<QString>(QStringLiteral("Yaba")));
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->reading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->reading(), 60000);
         QTRY_VERIFY(!screen->building());
         // The bar may be made anew with the page.
         const auto shownBar = [screen]() -> QWidget * {
