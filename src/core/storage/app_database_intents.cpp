@@ -13,6 +13,7 @@
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
 #include "shared/models/customer.h"
+#include "shared/models/json_read.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/helpers.h"
 
@@ -88,31 +89,20 @@ SaleRecording recordingFromJson(const QJsonObject &json)
     return recording;
 }
 
-QJsonValue optionalText(const std::optional<QString> &text)
-{
-    return text ? QJsonValue(*text) : QJsonValue();
-}
-
-std::optional<QString> textAt(const QJsonObject &json, const char *key)
-{
-    const QJsonValue value = json.value(QLatin1String(key));
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-
 QJsonObject unitReturnToJson(const AppDatabase::DeviceReturnRequest &r)
 {
     return {{QStringLiteral("kind"), r.kind},
             {QStringLiteral("item_id"), r.itemId},
-            {QStringLiteral("sale_id"), optionalText(r.saleId)},
+            {QStringLiteral("sale_id"), jsonwrite::optString(r.saleId)},
             {QStringLiteral("unit_id"), r.unitId},
             {QStringLiteral("reason"), r.reason},
-            {QStringLiteral("staff_id"), optionalText(r.staffId)},
-            {QStringLiteral("staff_name"), optionalText(r.staffName)},
+            {QStringLiteral("staff_id"), jsonwrite::optString(r.staffId)},
+            {QStringLiteral("staff_name"), jsonwrite::optString(r.staffName)},
             {QStringLiteral("refund_amount"), r.refundAmount},
             {QStringLiteral("note"), r.note},
-            {QStringLiteral("replacement_unit_id"), optionalText(r.replacementUnitId)},
-            {QStringLiteral("replacement_item_id"), optionalText(r.replacementItemId)},
-            {QStringLiteral("exchange_sale_id"), optionalText(r.exchangeSaleId)}};
+            {QStringLiteral("replacement_unit_id"), jsonwrite::optString(r.replacementUnitId)},
+            {QStringLiteral("replacement_item_id"), jsonwrite::optString(r.replacementItemId)},
+            {QStringLiteral("exchange_sale_id"), jsonwrite::optString(r.exchangeSaleId)}};
 }
 
 AppDatabase::DeviceReturnRequest unitReturnFromJson(const QJsonObject &json)
@@ -120,16 +110,16 @@ AppDatabase::DeviceReturnRequest unitReturnFromJson(const QJsonObject &json)
     AppDatabase::DeviceReturnRequest r;
     r.kind = json.value(QLatin1String("kind")).toString();
     r.itemId = json.value(QLatin1String("item_id")).toString();
-    r.saleId = textAt(json, "sale_id");
+    r.saleId = jsonread::optString(json, {"sale_id"});
     r.unitId = json.value(QLatin1String("unit_id")).toString();
     r.reason = json.value(QLatin1String("reason")).toString();
-    r.staffId = textAt(json, "staff_id");
-    r.staffName = textAt(json, "staff_name");
+    r.staffId = jsonread::optString(json, {"staff_id"});
+    r.staffName = jsonread::optString(json, {"staff_name"});
     r.refundAmount = json.value(QLatin1String("refund_amount")).toDouble();
     r.note = json.value(QLatin1String("note")).toString();
-    r.replacementUnitId = textAt(json, "replacement_unit_id");
-    r.replacementItemId = textAt(json, "replacement_item_id");
-    r.exchangeSaleId = textAt(json, "exchange_sale_id");
+    r.replacementUnitId = jsonread::optString(json, {"replacement_unit_id"});
+    r.replacementItemId = jsonread::optString(json, {"replacement_item_id"});
+    r.exchangeSaleId = jsonread::optString(json, {"exchange_sale_id"});
     return r;
 }
 
@@ -138,17 +128,17 @@ QJsonObject goodsReturnToJson(const AppDatabase::ProductReturnRequest &r)
     return {{QStringLiteral("biz_id"), r.bizId},
             {QStringLiteral("item_id"), r.itemId},
             {QStringLiteral("item_name"), r.itemName},
-            {QStringLiteral("sale_id"), optionalText(r.saleId)},
-            {QStringLiteral("line_index"), r.lineIndex ? QJsonValue(*r.lineIndex) : QJsonValue()},
+            {QStringLiteral("sale_id"), jsonwrite::optString(r.saleId)},
+            {QStringLiteral("line_index"), jsonwrite::optInteger(r.lineIndex)},
             {QStringLiteral("qty"), r.qty},
             {QStringLiteral("reason"), r.reason},
             {QStringLiteral("restocked"), r.restocked},
-            {QStringLiteral("staff_id"), optionalText(r.staffId)},
-            {QStringLiteral("staff_name"), optionalText(r.staffName)},
+            {QStringLiteral("staff_id"), jsonwrite::optString(r.staffId)},
+            {QStringLiteral("staff_name"), jsonwrite::optString(r.staffName)},
             {QStringLiteral("kind"), r.kind},
             {QStringLiteral("refund_amount"), r.refundAmount},
             {QStringLiteral("note"), r.note},
-            {QStringLiteral("exchange_sale_id"), optionalText(r.exchangeSaleId)}};
+            {QStringLiteral("exchange_sale_id"), jsonwrite::optString(r.exchangeSaleId)}};
 }
 
 AppDatabase::ProductReturnRequest goodsReturnFromJson(const QJsonObject &json)
@@ -157,19 +147,17 @@ AppDatabase::ProductReturnRequest goodsReturnFromJson(const QJsonObject &json)
     r.bizId = json.value(QLatin1String("biz_id")).toString();
     r.itemId = json.value(QLatin1String("item_id")).toString();
     r.itemName = json.value(QLatin1String("item_name")).toString();
-    r.saleId = textAt(json, "sale_id");
-    const QJsonValue line = json.value(QLatin1String("line_index"));
-    if (line.isDouble())
-        r.lineIndex = line.toInt();
+    r.saleId = jsonread::optString(json, {"sale_id"});
+    r.lineIndex = jsonread::optInt32(json, {"line_index"});
     r.qty = json.value(QLatin1String("qty")).toInt();
     r.reason = json.value(QLatin1String("reason")).toString();
     r.restocked = json.value(QLatin1String("restocked")).toBool();
-    r.staffId = textAt(json, "staff_id");
-    r.staffName = textAt(json, "staff_name");
+    r.staffId = jsonread::optString(json, {"staff_id"});
+    r.staffName = jsonread::optString(json, {"staff_name"});
     r.kind = json.value(QLatin1String("kind")).toString();
     r.refundAmount = json.value(QLatin1String("refund_amount")).toDouble();
     r.note = json.value(QLatin1String("note")).toString();
-    r.exchangeSaleId = textAt(json, "exchange_sale_id");
+    r.exchangeSaleId = jsonread::optString(json, {"exchange_sale_id"});
     return r;
 }
 

@@ -431,12 +431,8 @@ QCoro::Task<bool> AppDatabase::settleWaybillIntent(QJsonObject intent)
     }
     const Waybill waybill =
         dispatch ? Waybill::fromJson(record.value(QLatin1String("waybill")).toObject()) : *stored;
-    const auto optText = [&record](const char *key) {
-        const QJsonValue value = record.value(QLatin1String(key));
-        return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-    };
-    const std::optional<QString> staffId = optText("staff_id");
-    const std::optional<QString> staffName = optText("staff_name");
+    const std::optional<QString> staffId = jsonread::optString(record, {"staff_id"});
+    const std::optional<QString> staffName = jsonread::optString(record, {"staff_name"});
     const ApiCall call = dispatch
         ? apicall::dispatchWaybill(waybillPushPayload(waybill))
         : apicall::markWaybillReceived(waybillId, staffId, staffName, receiptBatches(waybill, requestKey));
