@@ -22,6 +22,7 @@
 #include "shared/models/production_batch.h"
 #include "shared/models/sale.h"
 #include "shared/models/student.h"
+#include "shared/models/waybill.h"
 #include "shared/utils/date_time.h"
 
 #include <QHash>
@@ -546,6 +547,7 @@ const QHash<QString, StoredForm> &storedForms()
         {QStringLiteral("combos"), {&readStoredAs<Combo>, {QStringLiteral("components")}, {}}},
         {QStringLiteral("dish_recipes"), {&readStoredAs<DishRecipe>, {QStringLiteral("lines")}, {}}},
         {QStringLiteral("suppliers"), {&readStoredAs<Supplier>, {}, {}}},
+        {QStringLiteral("waybills"), {&readStoredAs<Waybill>, {QStringLiteral("items")}, {}}},
     };
     return forms;
 }

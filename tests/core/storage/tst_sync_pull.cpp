@@ -5,6 +5,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/production_batch.h"
 #include "shared/models/sale.h"
+#include "shared/models/waybill.h"
 #include "support/record_rows.h"
 #include "support/stock_rows.h"
 #include "support/store_fixture.h"
@@ -260,6 +261,64 @@ private Q_SLOTS:
         QVERIFY(lastPullAt().isValid());
         // What was stored reads back whole.
         QCOMPARE(f->db->getSalesPage(f->bizId, 100).size(), 1);
+    }
+
+    // A waybill the store could not read back (lines that are no list, or
+    // no lines of goods, a receipt time that is no time) is left out and
+    // named; the waybills list still reads. Two objects under one id leave
+    // the last readable one.
+    void oneBadWaybillIsLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("listed"); // the service's waybills
+        QTest::addColumn<QStringList>("failures"); // the start of each line
+        QTest::addColumn<QStringList>("kept");     // "id ref" of each waybill read here
+        const QByteArray good = "{'id':'w1','ref':'WB-1','to_location':'loc1','status':'in_transit','created_at':'$T',"
+                                "'items':[{'item_id':'it1','name':'Rice','qty':2,'unit':'Bag'}]}";
+        QTest::newRow("lines that are no list")
+            << "[" + good + ",{'id':'bad1','ref':'WB-9','items':'two bags','created_at':'$T'}]"
+            << QStringList{"waybills bad1: "} << QStringList{"w1 WB-1"};
+        QTest::newRow("a line that is no map")
+            << "[" + good + ",{'id':'bad1','ref':'WB-9','items':[7],'created_at':'$T'}]"
+            << QStringList{"waybills bad1: "} << QStringList{"w1 WB-1"};
+        QTest::newRow("a receipt time that is no time")
+            << "[" + good + ",{'id':'bad1','ref':'WB-9','items':[],'status':'received','received_at':'soon',"
+                            "'created_at':'$T'}]"
+            << QStringList{"waybills bad1: "} << QStringList{"w1 WB-1"};
+        QTest::newRow("one id twice, the second unreadable")
+            << "[" + good + ",{'id':'w1','ref':'WB-9','items':'two bags','created_at':'$T'}]"
+            << QStringList{"waybills w1: "} << QStringList{"w1 WB-1"};
+        QTest::newRow("one id twice, the first unreadable")
+            << "[{'id':'w1','ref':'WB-9','items':'two bags','created_at':'$T'}," + good + "]"
+            << QStringList{"waybills w1: "} << QStringList{"w1 WB-1"};
+        QByteArray again = good;
+        again.replace("WB-1", "WB-2");
+        QTest::newRow("one id twice, both readable")
+            << "[" + good + "," + again + "]" << QStringList{} << QStringList{"w1 WB-2"};
+    }
+    void oneBadWaybillIsLeftOut()
+    {
+        QFETCH(QByteArray, listed);
+        QFETCH(QStringList, failures);
+        QFETCH(QStringList, kept);
+        seedService();
+        listed.replace("$T", kT);
+        listed.replace('\'', '"');
+        QList<QJsonObject> waybills;
+        for (const QJsonValue &waybill : QJsonDocument::fromJson(listed).array())
+            waybills << waybill.toObject();
+        QCOMPARE(waybills.size(), 2);
+        f->fake.setCollection(QStringLiteral("/api/inventory/waybills/"), waybills);
+
+        const auto result = pull();
+        QVERIFY(result.complete);
+        QCOMPARE(result.failures.size(), failures.size());
+        for (int i = 0; i < failures.size(); ++i)
+            QVERIFY2(result.failures.at(i).startsWith(failures.at(i)), qPrintable(result.failures.at(i)));
+        QStringList read;
+        for (const Waybill &waybill : f->db->getWaybills(f->bizId))
+            read << waybill.id + QLatin1Char(' ') + waybill.ref;
+        QCOMPARE(read, kept);
+        QCOMPARE(count("sales"), 1);
     }
 
     // Stock moved between locations: the service keeps its own batch at

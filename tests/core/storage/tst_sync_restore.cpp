@@ -12,6 +12,7 @@
 #include "shared/models/inventory_item.h"
 #include "shared/models/pos_transaction.h"
 #include "shared/models/sale.h"
+#include "shared/models/waybill.h"
 #include "shared/utils/helpers.h"
 #include "shared/utils/app_error.h"
 #include "support/demo_records.h"
@@ -1063,6 +1064,55 @@ private Q_SLOTS:
                              .toInt(),
                          0);
         }
+    }
+
+    // A waybill the store could not read back is left out and the restore
+    // names the waybills as not whole; the rest of the list reads. Two
+    // objects under one id leave the last readable one.
+    void aBadWaybillIsLeftOut_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("listed");
+        QTest::addColumn<QStringList>("notWhole");
+        QTest::addColumn<QStringList>("kept"); // "id ref" of each waybill read here
+        const QJsonObject good = obj({{"id", "w1"}, {"ref", "WB-1"}, {"to_location", "loc-1"},
+                                      {"status", "in_transit"}, {"created_at", kT},
+                                      {"items", QJsonArray{obj({{"item_id", "item-1"}, {"name", "Milo"},
+                                                                {"qty", 2}, {"unit", "Tin"}})}}});
+        const auto bad = [](const char *id, const QString &key, const QJsonValue &value) {
+            QJsonObject waybill = obj({{"id", id}, {"ref", "WB-9"}, {"items", QJsonArray{}}, {"created_at", kT}});
+            waybill.insert(key, value);
+            return waybill;
+        };
+        const QStringList waybills{QStringLiteral("waybills")};
+        QTest::newRow("lines that are no list")
+            << QList<QJsonObject>{good, bad("bad1", "items", "two tins")} << waybills << QStringList{"w1 WB-1"};
+        QTest::newRow("a line that is no map")
+            << QList<QJsonObject>{good, bad("bad1", "items", QJsonArray{7})} << waybills << QStringList{"w1 WB-1"};
+        QTest::newRow("a receipt time that is no time")
+            << QList<QJsonObject>{good, bad("bad1", "received_at", "soon")} << waybills << QStringList{"w1 WB-1"};
+        QTest::newRow("one id twice, the second unreadable")
+            << QList<QJsonObject>{good, bad("w1", "items", "two tins")} << waybills << QStringList{"w1 WB-1"};
+        QTest::newRow("one id twice, the first unreadable")
+            << QList<QJsonObject>{bad("w1", "items", "two tins"), good} << waybills << QStringList{"w1 WB-1"};
+        QJsonObject again = good;
+        again.insert("ref", "WB-2");
+        QTest::newRow("one id twice, both readable")
+            << QList<QJsonObject>{good, again} << QStringList{} << QStringList{"w1 WB-2"};
+    }
+    void aBadWaybillIsLeftOut()
+    {
+        QFETCH(QList<QJsonObject>, listed);
+        QFETCH(QStringList, notWhole);
+        QFETCH(QStringList, kept);
+        StoreFixture f;
+        seedLists(f);
+        f.fake.setCollection(QStringLiteral("/api/inventory/waybills/"), listed);
+        QCOMPARE(Restore(f).run(), notWhole);
+        QStringList read;
+        for (const Waybill &waybill : f.db->getWaybills(f.bizId))
+            read << waybill.id + QLatin1Char(' ') + waybill.ref;
+        QCOMPARE(read, kept);
+        QCOMPARE(count(f, QStringLiteral("sales")), 1);
     }
 
     // A large list is written part by part as its pages come; when a page
