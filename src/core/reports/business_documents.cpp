@@ -13,7 +13,6 @@
 #include "shared/utils/helpers.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -255,36 +254,13 @@ QString movementLabel(const QString &kind)
     return kind;
 }
 
-qint64 signedChange(const StockMovement &movement, bool scopedToLocation)
-{
-    const QString &kind = movement.kind;
-    if (kind == u"received")
-        return movement.qty;
-    if (kind == u"sold" || kind == u"damaged" || kind == u"written_off")
-        return -qint64(movement.qty);
-    if (kind == u"transferred")
-        return scopedToLocation ? -qint64(movement.qty) : 0;
-    if (kind == u"adjusted") {
-        static const QRegularExpression arrow(QStringLiteral("(-?\\d+)\\s*(?:→|->)\\s*(-?\\d+)"));
-        const QRegularExpressionMatch match = arrow.match(movement.note);
-        if (!match.hasMatch())
-            return 0;
-        bool okBefore = false;
-        bool okAfter = false;
-        const qint64 before = match.captured(1).toLongLong(&okBefore);
-        const qint64 after = match.captured(2).toLongLong(&okAfter);
-        return okBefore && okAfter ? after - before : 0;
-    }
-    return 0;
-}
-
-StockMovementLine stockMovementLine(const StockMovement &movement, bool scopedToLocation)
+StockMovementLine stockMovementLine(const StockMovement &movement, const std::optional<QString> &place)
 {
     StockMovementLine line;
     line.date = movement.createdAt;
     line.itemName = movement.itemName;
     line.movement = movementLabel(movement.kind);
-    line.qty = signedChange(movement, scopedToLocation);
+    line.qty = movement.change(place);
     if (movement.kind == u"received")
         line.reference = QStringLiteral("Qty Added");
     else if (!movement.note.isEmpty())

@@ -209,14 +209,10 @@ struct StockMovementLine
 // "Stocked in", "Transferred", "Adjusted", "Damaged", "Written off",
 // "Sold", or the kind itself.
 QString movementLabel(const QString &kind);
-// The change of stock a movement made: received adds, sold, damaged and
-// written off take away, a transfer takes away only from a location's
-// view (0 across all locations), an adjustment is read from its "old →
-// new" note; anything else is 0.
-qint64 signedChange(const StockMovement &movement, bool scopedToLocation);
 // The report's line of one movement ("Qty Added" as the reference of
-// stock received, else its note, else "—").
-StockMovementLine stockMovementLine(const StockMovement &movement, bool scopedToLocation);
+// stock received, else its note, else "—"), with the change it made to
+// the stock of the whole business (`place` none) or of that place.
+StockMovementLine stockMovementLine(const StockMovement &movement, const std::optional<QString> &place);
 // "+5", "-3", "0".
 QString signedText(qint64 change);
 

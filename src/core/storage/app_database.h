@@ -711,14 +711,15 @@ public:
 
     // --- stock movement log (app_database_stock.cpp) ---
 
-    // The business's movements, newest first; with a location, only those of
-    // batches held there.
+    // The business's movements, newest first; with a location, those of
+    // batches held there and the moves into it from another location (a
+    // dispatch aside: its receipt is the location's side).
     QList<StockMovement> getStockMovements(const QString &bizId, const std::optional<QString> &locationId,
                                            int limit = 300);
     // The same, of the times from `from` up to (not including) `until`.
     QList<StockMovement> getStockMovementsBetween(const QString &bizId, const std::optional<QString> &locationId,
                                                   const DateTime &from, const DateTime &until, int limit = 300);
-    // Every movement of the item, oldest first.
+    // Every movement of the item, oldest first, at the location as above.
     QList<StockMovement> getStockMovementsForItem(const QString &itemId, const std::optional<QString> &locationId);
 
     // --- device units (app_database_units.cpp) ---

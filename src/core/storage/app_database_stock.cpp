@@ -741,7 +741,7 @@ QList<StockMovement> AppDatabase::getStockMovements(const QString &bizId, const 
 {
     QVariantList args{bizId};
     if (locationId)
-        args << *locationId;
+        addMovementPlaceArgs(args, *locationId);
     args << limit;
     return sql::records<StockMovement>(
         query(stockMovementStatement(QLatin1String(kMovementsOfBusiness), locationId.has_value(), kNewestMovementsFirst),
@@ -754,7 +754,7 @@ QList<StockMovement> AppDatabase::getStockMovementsBetween(const QString &bizId,
 {
     QVariantList args{bizId, from.toIso(), until.toIso()};
     if (locationId)
-        args << *locationId;
+        addMovementPlaceArgs(args, *locationId);
     args << limit;
     return sql::records<StockMovement>(
         query(stockMovementStatement(QLatin1String(kMovementsBetween), locationId.has_value(), kNewestMovementsFirst),
@@ -766,7 +766,7 @@ QList<StockMovement> AppDatabase::getStockMovementsForItem(const QString &itemId
 {
     QVariantList args{itemId};
     if (locationId)
-        args << *locationId;
+        addMovementPlaceArgs(args, *locationId);
     return sql::records<StockMovement>(
         query(stockMovementStatement(QStringLiteral("i.id = ?"), locationId.has_value(), " ORDER BY e.created_at ASC"),
               args));

@@ -67,7 +67,7 @@ QCoro::Task<QList<StockMovement>> stockMovements(AppDatabase &store, QString biz
     if (range)
         args << range->first.toIso() << range->second.toIso();
     if (locationId)
-        args << *locationId;
+        addMovementPlaceArgs(args, *locationId);
     args << limit;
     QString statement = stockMovementStatement(QLatin1String(range ? kMovementsBetween : kMovementsOfBusiness),
                                                locationId.has_value(), kNewestMovementsFirst);

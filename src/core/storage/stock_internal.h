@@ -7,6 +7,7 @@
 #include "shared/utils/helpers.h"
 
 #include <QJsonValue>
+#include <QVariant>
 #include <QString>
 #include <QtGlobal>
 #include <qcoro/qcorofwd.h>
@@ -58,20 +59,32 @@ inline InventoryBatch arrivingBatch(const QString &itemId, const std::optional<Q
     return batch;
 }
 
-// The stock movement log's statement: the events with their item, of the
-// items that `condition` keeps (on e, b and i), and of batches at the
-// location when one is given (a value bound after the condition's), in
-// `order`.
+// The stock movement log's statement: the events with their item and
+// their batch's location, of the items that `condition` keeps (on e, b and
+// i), and at a location when one is given (the values of
+// movementPlaceArgs, bound after the condition's), in `order`. A
+// location's log holds the events of its batches and the moves into it
+// from the batches of another: the new batch a move makes there has no
+// event of its own. A dispatch is not one of them: its receipt is the
+// location's side of it.
 inline QString stockMovementStatement(const QString &condition, bool atLocation, const char *order)
 {
-    QString statement = QStringLiteral("SELECT e.*, i.id AS item_id, i.name AS item_name, i.unit AS item_unit "
+    QString statement = QStringLiteral("SELECT e.*, i.id AS item_id, i.name AS item_name, i.unit AS item_unit, "
+                                       "b.location_id AS batch_location_id "
                                        "FROM inventory_batch_events e "
                                        "JOIN inventory_batches b ON e.batch_id = b.id "
                                        "JOIN inventory i ON b.item_id = i.id WHERE ")
         + condition;
     if (atLocation)
-        statement += QStringLiteral(" AND b.location_id = ?");
+        statement += QStringLiteral(" AND (b.location_id = ? OR (e.kind = 'transferred' AND e.to_location_id = ? "
+                                    "AND trim(e.note) IS NOT ?))");
     return statement + QLatin1String(order);
+}
+
+// The values the location's condition of stockMovementStatement binds.
+inline void addMovementPlaceArgs(QVariantList &args, const QString &locationId)
+{
+    args << locationId << locationId << StockMovement::dispatchNote();
 }
 
 // The conditions of the business's log and of its log between two times.

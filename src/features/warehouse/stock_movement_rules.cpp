@@ -48,12 +48,13 @@ MovementCardText movementCard(const StockMovement &movement, const QHash<QString
     return card;
 }
 
-QList<LedgerRow> buildLedger(const QList<StockMovement> &movements, qint64 currentQty, bool scopedToLocation)
+QList<LedgerRow> buildLedger(const QList<StockMovement> &movements, qint64 currentQty,
+                             const std::optional<QString> &place)
 {
     QList<qint64> changes;
     qint64 sum = 0;
     for (const StockMovement &m : movements) {
-        changes << bizdocs::signedChange(m, scopedToLocation);
+        changes << m.change(place);
         sum += changes.last();
     }
     const qint64 opening = currentQty - sum;
@@ -71,7 +72,7 @@ QList<LedgerRow> buildLedger(const QList<StockMovement> &movements, qint64 curre
     }
     qint64 balance = opening;
     for (int i = 0; i < movements.size(); ++i) {
-        const bizdocs::StockMovementLine line = bizdocs::stockMovementLine(movements.at(i), scopedToLocation);
+        const bizdocs::StockMovementLine line = bizdocs::stockMovementLine(movements.at(i), place);
         LedgerRow row;
         row.date = line.date;
         row.label = line.movement;

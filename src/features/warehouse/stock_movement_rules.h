@@ -52,8 +52,10 @@ struct LedgerRow
 };
 // The item's events (oldest first) as ledger rows: an "Opening Stock" row
 // for whatever the events do not explain, then each event's signed change
-// and the running balance, which ends at `currentQty`.
-QList<LedgerRow> buildLedger(const QList<StockMovement> &movements, qint64 currentQty, bool scopedToLocation);
+// (to the whole business's stock, or to `place`'s) and the running
+// balance, which ends at `currentQty`.
+QList<LedgerRow> buildLedger(const QList<StockMovement> &movements, qint64 currentQty,
+                             const std::optional<QString> &place);
 // The kinds' labels in the order they first occur, after "All".
 QStringList kindChips(const QList<StockMovement> &movements);
 // A row the kind chip `kind` keeps ("All" keeps all; the opening row always stays).

@@ -337,7 +337,7 @@ QList<movementlog::LedgerRow> StockMovementScreen::shownLedger() const
     QList<movementlog::LedgerRow> out;
     if (!m_item || !m_itemMovements || !m_scopedQty)
         return out;
-    for (const movementlog::LedgerRow &row : movementlog::buildLedger(*m_itemMovements, *m_scopedQty, m_locationFilter.has_value())) {
+    for (const movementlog::LedgerRow &row : movementlog::buildLedger(*m_itemMovements, *m_scopedQty, m_locationFilter)) {
         if (movementlog::keepsRow(row, m_kind) && movementlog::inRange(row.date, m_range))
             out << row;
     }
@@ -426,7 +426,7 @@ void StockMovementScreen::showLedger()
         return;
     }
     const QList<movementlog::LedgerRow> all = movementlog::buildLedger(*m_itemMovements, *m_scopedQty,
-                                                                       m_locationFilter.has_value());
+                                                                       m_locationFilter);
     if (all.isEmpty()) {
         auto *empty = new EmptyState(QStringLiteral("🔁"), QStringLiteral("No movement recorded yet"),
                                      QStringLiteral("Once this item is restocked, sold, or adjusted, its full history "
@@ -540,7 +540,7 @@ void StockMovementScreen::exportLog(bool pdf)
                 co_return;
         }
         const std::optional<Business> business = m_data.businessProvider();
-        const bool scoped = m_locationFilter.has_value();
+        const std::optional<QString> place = m_locationFilter;
         QList<bizdocs::StockMovementLine> lines;
         std::optional<QString> itemName;
         std::optional<qint64> current;
@@ -557,7 +557,7 @@ void StockMovementScreen::exportLog(bool pdf)
                     stockedSum += m.qty;
                 else if (m.kind == u"sold")
                     soldSum += m.qty;
-                lines << bizdocs::stockMovementLine(m, scoped);
+                lines << bizdocs::stockMovementLine(m, place);
             }
             sold = soldSum;
             stocked = stockedSum;
@@ -565,7 +565,7 @@ void StockMovementScreen::exportLog(bool pdf)
         } else {
             for (const StockMovement &m : m_movements.value_or(QList<StockMovement>())) {
                 if (movementlog::inRange(m.createdAt, m_range))
-                    lines << bizdocs::stockMovementLine(m, scoped);
+                    lines << bizdocs::stockMovementLine(m, place);
             }
         }
         if (lines.isEmpty()) {

@@ -2,7 +2,10 @@
 
 #include "shared/models/json_read.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
+#include <cstdlib>
 
 using namespace jsonread;
 
@@ -213,7 +216,61 @@ StockMovement StockMovement::fromFields(const jsonread::FieldSource &src)
     m.note = string(src, {"note"});
     m.staffName = optString(src, {"staff_name"});
     m.createdAt = requireDateTime(src, {"created_at"});
+    m.batchLocationId = optString(src, {"batch_location_id"});
     return m;
+}
+
+bool StockMovement::leftForTransit() const
+{
+    return kind == u"transferred" && (!toLocationId || note.trimmed() == dispatchNote());
+}
+
+namespace {
+
+// The change an "old → new" (or "old -> new") note records: new less old.
+std::optional<qint64> notedChange(const QString &note)
+{
+    static const QRegularExpression arrow(QStringLiteral("(-?\\d+)\\s*(?:→|->)\\s*(-?\\d+)"));
+    const QRegularExpressionMatch match = arrow.match(note);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool okBefore = false;
+    bool okAfter = false;
+    const qint64 before = match.captured(1).toLongLong(&okBefore);
+    const qint64 after = match.captured(2).toLongLong(&okAfter);
+    if (!okBefore || !okAfter)
+        return std::nullopt;
+    return after - before;
+}
+
+} // namespace
+
+qint64 StockMovement::change(const std::optional<QString> &place) const
+{
+    // The quantity is stored without a sign: the kind says which way it went.
+    const qint64 amount = std::llabs(qint64(qty));
+    // At a place, an event of a batch held elsewhere is a move into it, or
+    // nothing to it.
+    const std::optional<QString> &heldAt = batchLocationId ? batchLocationId : fromLocationId;
+    if (place && heldAt && *heldAt != *place)
+        return kind == u"transferred" && toLocationId == place && !leftForTransit() ? amount : 0;
+    if (kind == u"received")
+        return amount;
+    if (kind == u"sold" || kind == u"damaged" || kind == u"written_off")
+        return -amount;
+    if (kind == u"transferred")
+        return place || leftForTransit() ? -amount : 0;
+    if (kind == u"adjusted") {
+        // A correction notes the quantity before and after; a take (a run's
+        // or a cook's materials, a count below the stock spread over
+        // several batches) took its quantity. An event without a quantity
+        // is read from its note alone.
+        const std::optional<qint64> noted = notedChange(note);
+        if (amount == 0)
+            return noted.value_or(0);
+        return noted && *noted > 0 ? amount : -amount;
+    }
+    return 0;
 }
 
 StockMovement StockMovement::fromJson(const QJsonObject &json)

@@ -129,8 +129,26 @@ struct StockMovement
     QString note;
     std::optional<QString> staffName;
     DateTime createdAt;
+    // Where the event's batch lies, as the log's reads give it.
+    std::optional<QString> batchLocationId;
+
+    // The note the service gives the stock a warehouse dispatch takes.
+    static QString dispatchNote() { return QStringLiteral("Warehouse dispatch"); }
 
     static StockMovement fromJson(const QJsonObject &json);
 
     static StockMovement fromFields(const jsonread::FieldSource &src);
+
+    // Stock moved out towards a place that no batch of it has reached: a
+    // warehouse dispatch (its receipt adds it there) or a move that names
+    // no destination.
+    bool leftForTransit() const;
+    // What the event did to the stock of the whole business (`place`
+    // none) or of one place, so that an item's changes add up to its
+    // stock there: received adds; sold, damaged, written off and an
+    // adjustment take away, an adjustment adds only when its note says
+    // the stock went up ("old → new"); a move between places counts at
+    // each end and is nothing to the whole business, while a dispatch
+    // leaves the business's stock until its receipt brings it back.
+    qint64 change(const std::optional<QString> &place) const;
 };

@@ -278,11 +278,12 @@ QByteArray sampleDocument(const QString &which, StoreFixture &f, const Business 
         StockMovement sold = movement(QStringLiteral("sold"), 3, {}, "2025-03-04T10:00:00.000");
         sold.staffName = QStringLiteral("Bola");
         const QList<bizdocs::StockMovementLine> lines{
-            bizdocs::stockMovementLine(movement(QStringLiteral("received"), 5, {}, "2025-03-01T10:00:00.000"), false),
-            bizdocs::stockMovementLine(sold, false),
+            bizdocs::stockMovementLine(movement(QStringLiteral("received"), 5, {}, "2025-03-01T10:00:00.000"),
+                                       std::nullopt),
+            bizdocs::stockMovementLine(sold, std::nullopt),
             bizdocs::stockMovementLine(movement(QStringLiteral("adjusted"), 0, QStringLiteral("4 → 4"),
                                                 "2025-03-03T10:00:00.000"),
-                                       false)};
+                                       std::nullopt)};
         if (which == u"item ledger")
             return bizdocs::stockMovementPdf(bizdocs::stockMovementDocument(
                 *f.db, business, lines, QStringLiteral("All Time"), QStringLiteral("Rice"), 2, 3, 5), page);
@@ -521,41 +522,71 @@ private Q_SLOTS:
         QVERIFY(!invoice.fileName().contains(QLatin1Char(':')));
     }
 
+    // The change is what the event did to the stock: of the whole business
+    // (no place), or of the place of its batch ("at") or of the place it
+    // moved into ("to").
     void movementChangeAndLine_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("qty");
         QTest::addColumn<QString>("note");
-        QTest::addColumn<bool>("scoped");
+        QTest::addColumn<QString>("to"); // the destination, empty for none
+        QTest::addColumn<QString>("place"); // empty: the whole business
         QTest::addColumn<qint64>("change");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("reference");
-        QTest::newRow("received") << "received" << 5 << "PO 1" << false << qint64(5) << "Stocked in" << "Qty Added";
-        QTest::newRow("sold") << "sold" << 3 << "" << false << qint64(-3) << "Sold" << "—";
-        QTest::newRow("damaged") << "damaged" << 2 << "wet" << false << qint64(-2) << "Damaged" << "wet";
-        QTest::newRow("written off") << "written_off" << 1 << "" << true << qint64(-1) << "Written off" << "—";
-        QTest::newRow("transfer, all locations") << "transferred" << 4 << "" << false << qint64(0) << "Transferred"
-                                                 << "—";
-        QTest::newRow("transfer, one location") << "transferred" << 4 << "" << true << qint64(-4) << "Transferred"
-                                                << "—";
-        QTest::newRow("adjusted down") << "adjusted" << 3 << "Count: 10 → 7" << false << qint64(-3) << "Adjusted"
+        QTest::newRow("received") << "received" << 5 << "PO 1" << "" << "" << qint64(5) << "Stocked in" << "Qty Added";
+        QTest::newRow("sold") << "sold" << 3 << "" << "" << "" << qint64(-3) << "Sold" << "—";
+        QTest::newRow("damaged") << "damaged" << 2 << "wet" << "" << "" << qint64(-2) << "Damaged" << "wet";
+        QTest::newRow("written off") << "written_off" << 1 << "" << "" << "at" << qint64(-1) << "Written off" << "—";
+        QTest::newRow("transfer, all locations") << "transferred" << 4 << "" << "to" << "" << qint64(0)
+                                                 << "Transferred" << "—";
+        QTest::newRow("transfer, from the place") << "transferred" << 4 << "" << "to" << "at" << qint64(-4)
+                                                  << "Transferred" << "—";
+        QTest::newRow("transfer, into the place") << "transferred" << 4 << "" << "to" << "to" << qint64(4)
+                                                  << "Transferred" << "—";
+        QTest::newRow("transfer, a third place") << "transferred" << 4 << "" << "to" << "elsewhere" << qint64(0)
+                                                 << "Transferred" << "—";
+        QTest::newRow("dispatch, all locations") << "transferred" << 4 << "Warehouse dispatch" << "to" << ""
+                                                 << qint64(-4) << "Transferred" << "Warehouse dispatch";
+        QTest::newRow("dispatch, from the place") << "transferred" << 4 << "Warehouse dispatch" << "to" << "at"
+                                                  << qint64(-4) << "Transferred" << "Warehouse dispatch";
+        QTest::newRow("dispatch, at its destination") << "transferred" << 4 << "Warehouse dispatch" << "to" << "to"
+                                                      << qint64(0) << "Transferred" << "Warehouse dispatch";
+        QTest::newRow("a move without destination") << "transferred" << 4 << "" << "" << "" << qint64(-4)
+                                                    << "Transferred" << "—";
+        QTest::newRow("adjusted down") << "adjusted" << 3 << "Count: 10 → 7" << "" << "" << qint64(-3) << "Adjusted"
                                        << "Count: 10 → 7";
-        QTest::newRow("adjusted, ascii arrow") << "adjusted" << 3 << "2->5" << false << qint64(3) << "Adjusted"
+        QTest::newRow("adjusted, ascii arrow") << "adjusted" << 3 << "2->5" << "" << "" << qint64(3) << "Adjusted"
                                                << "2->5";
-        QTest::newRow("adjusted, no arrow") << "adjusted" << 3 << "fixed" << false << qint64(0) << "Adjusted"
-                                            << "fixed";
-        QTest::newRow("other kind") << "returned" << 2 << "" << false << qint64(0) << "returned" << "—";
+        QTest::newRow("a correction taken from two batches") << "adjusted" << 2 << "Stock correction: 40 → 35" << ""
+                                                             << "" << qint64(-2) << "Adjusted"
+                                                             << "Stock correction: 40 → 35";
+        QTest::newRow("a run's take") << "adjusted" << 5 << "Production — Garri 1kg Pack" << "" << "at" << qint64(-5)
+                                      << "Adjusted" << "Production — Garri 1kg Pack";
+        QTest::newRow("adjusted without quantity") << "adjusted" << 0 << "8 → 5" << "" << "" << qint64(-3)
+                                                   << "Adjusted" << "8 → 5";
+        QTest::newRow("adjusted, neither quantity nor arrow") << "adjusted" << 0 << "fixed" << "" << "" << qint64(0)
+                                                              << "Adjusted" << "fixed";
+        QTest::newRow("other kind") << "returned" << 2 << "" << "" << "" << qint64(0) << "returned" << "—";
     }
     void movementChangeAndLine()
     {
         QFETCH(QString, kind);
         QFETCH(int, qty);
         QFETCH(QString, note);
-        QFETCH(bool, scoped);
+        QFETCH(QString, to);
+        QFETCH(QString, place);
         QFETCH(qint64, change);
         QFETCH(QString, label);
         QFETCH(QString, reference);
-        const bizdocs::StockMovementLine line = bizdocs::stockMovementLine(movement(kind, qty, note), scoped);
+        StockMovement m = movement(kind, qty, note);
+        m.batchLocationId = QStringLiteral("at");
+        m.fromLocationId = QStringLiteral("at");
+        if (!to.isEmpty())
+            m.toLocationId = to;
+        const std::optional<QString> scope = place.isEmpty() ? std::nullopt : std::optional<QString>(place);
+        const bizdocs::StockMovementLine line = bizdocs::stockMovementLine(m, scope);
         QCOMPARE(line.qty, change);
         QCOMPARE(line.movement, label);
         QCOMPARE(line.reference, reference);
@@ -567,11 +598,13 @@ private Q_SLOTS:
         StoreFixture f;
         const Business business = seedBusiness(f);
         QList<bizdocs::StockMovementLine> lines;
-        lines << bizdocs::stockMovementLine(movement(QStringLiteral("received"), 5, {}, "2025-03-01T10:00:00.000"), false);
+        lines << bizdocs::stockMovementLine(movement(QStringLiteral("received"), 5, {}, "2025-03-01T10:00:00.000"),
+                                            std::nullopt);
         StockMovement beans = movement(QStringLiteral("sold"), 2, {}, "2025-03-03T10:00:00.000");
         beans.itemName = QStringLiteral("rice");
-        lines << bizdocs::stockMovementLine(beans, false);
-        lines << bizdocs::stockMovementLine(movement(QStringLiteral("sold"), 1, {}, "2025-03-02T10:00:00.000"), false);
+        lines << bizdocs::stockMovementLine(beans, std::nullopt);
+        lines << bizdocs::stockMovementLine(movement(QStringLiteral("sold"), 1, {}, "2025-03-02T10:00:00.000"),
+                                            std::nullopt);
         const QList<bizdocs::StockMovementLine> given = lines;
         const bizdocs::StockMovementDocument doc =
             bizdocs::stockMovementDocument(*f.db, business, lines, QStringLiteral("All Time"), std::nullopt);
@@ -795,7 +828,7 @@ private Q_SLOTS:
                 StockMovement m = movement(QStringLiteral("received"), 1, {}, "2025-03-01T10:00:00.000");
                 m.itemName = names[i];
                 m.createdAt = m.createdAt.addSecs(-60 * i);
-                rows << bizdocs::stockMovementLine(m, false);
+                rows << bizdocs::stockMovementLine(m, std::nullopt);
             }
             bytes = bizdocs::stockMovementPdf(
                 bizdocs::stockMovementDocument(*f.db, business, rows, QStringLiteral("All Time"), std::nullopt));

@@ -80,6 +80,10 @@ private Q_SLOTS:
         QCOMPARE(f.db->getStockMovements(f.bizId, std::nullopt).last().kind, QStringLiteral("received"));
     }
 
+    // A location's log holds its batches' events and the moves into it
+    // from another location's batch (the batch a move makes there has no
+    // event of its own), but not a dispatch to it: its receipt is the
+    // location's side. Archived items' events stay.
     void locationIsTheBatchsAndArchivedItemsStay()
     {
         StoreFixture f;
@@ -94,17 +98,29 @@ private Q_SLOTS:
         addEvent(f, QStringLiteral("e3"), QStringLiteral("b-a"), QStringLiteral("sold"), 1, "2025-01-03T09:00:00.000");
         addEvent(f, QStringLiteral("e4"), QStringLiteral("b-2"), QStringLiteral("damaged"), 1, "2025-01-04T09:00:00.000");
         addEvent(f, QStringLiteral("e5"), QStringLiteral("gone"), QStringLiteral("sold"), 1, "2025-01-05T09:00:00.000");
+        f.sql().exec(QStringLiteral("INSERT INTO inventory_batch_events (id, batch_id, kind, qty, to_location_id, note, "
+                                    "created_at) VALUES ('e6', 'b-b', 'transferred', 3, 'loc-a', 'Warehouse dispatch', "
+                                    "'2025-01-06T09:00:00.000')"));
         f.db->archiveInventoryItem(QStringLiteral("i2"), f.ownerId, QStringLiteral("Ada"));
         QVERIFY(f.waitForBackground());
 
         QCOMPARE(kindsOf(f.db->getStockMovements(f.bizId, QStringLiteral("loc-a"))),
-                 QStringList({"damaged1", "sold1", "received5"}));
-        QCOMPARE(kindsOf(f.db->getStockMovements(f.bizId, std::nullopt)),
                  QStringList({"damaged1", "sold1", "transferred2", "received5"}));
+        QCOMPARE(kindsOf(f.db->getStockMovements(f.bizId, std::nullopt)),
+                 QStringList({"transferred3", "damaged1", "sold1", "transferred2", "received5"}));
         QCOMPARE(kindsOf(f.db->getStockMovementsForItem(QStringLiteral("i1"), std::nullopt)),
+                 QStringList({"received5", "transferred2", "sold1", "transferred3"}));
+        QCOMPARE(kindsOf(f.db->getStockMovementsForItem(QStringLiteral("i1"), QStringLiteral("loc-a"))),
                  QStringList({"received5", "transferred2", "sold1"}));
         QCOMPARE(kindsOf(f.db->getStockMovementsForItem(QStringLiteral("i1"), QStringLiteral("loc-b"))),
-                 QStringList({"transferred2"}));
+                 QStringList({"transferred2", "transferred3"}));
+        const DateTime from = DateTime::fromLocal(2025, 1, 1);
+        const DateTime until = DateTime::fromLocal(2025, 2, 1);
+        QCOMPARE(kindsOf(f.db->getStockMovementsBetween(f.bizId, QStringLiteral("loc-a"), from, until)),
+                 QStringList({"damaged1", "sold1", "transferred2", "received5"}));
+        // Each event knows where its batch lies.
+        QCOMPARE(f.db->getStockMovementsForItem(QStringLiteral("i1"), QStringLiteral("loc-a")).at(1).batchLocationId,
+                 std::optional<QString>(QStringLiteral("loc-b")));
         QCOMPARE(kindsOf(f.db->getStockMovementsForItem(QStringLiteral("i2"), std::nullopt)), QStringList({"damaged1"}));
     }
 };

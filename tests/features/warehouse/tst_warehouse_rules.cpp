@@ -27,6 +27,14 @@ StockMovement movement(const QString &kind, int qty, const QString &createdAt, c
     return m;
 }
 
+// A move of stock at loc-a to loc-b.
+StockMovement moved(StockMovement m)
+{
+    m.fromLocationId = QStringLiteral("loc-a");
+    m.toLocationId = QStringLiteral("loc-b");
+    return m;
+}
+
 InventoryItem heldItem(const QString &id, const QString &name, int qty, double cost = 0, int lowAlert = 5)
 {
     InventoryItem i;
@@ -112,7 +120,7 @@ private slots:
     {
         QTest::addColumn<QList<StockMovement>>("events");
         QTest::addColumn<qint64>("current");
-        QTest::addColumn<bool>("scoped");
+        QTest::addColumn<QString>("place"); // empty: the whole business
         QTest::addColumn<QList<qint64>>("changes");
         QTest::addColumn<QList<qint64>>("balances");
         QTest::addColumn<bool>("opening");
@@ -121,15 +129,15 @@ private slots:
                                          movement("adjusted", 0, "2025-01-03T09:00:00.000", "Stock correction: 3 → 7"),
                                          movement("adjusted", 0, "2025-01-04T09:00:00.000", "8->5"),
                                          movement("adjusted", 0, "2025-01-05T09:00:00.000", "counted again"),
-                                         movement("transferred", 1, "2025-01-06T09:00:00.000")};
-        QTest::newRow("opening of 6") << mixed << qint64(10) << false << QList<qint64>{6, 5, -2, 4, -3, 0, 0}
+                                         moved(movement("transferred", 1, "2025-01-06T09:00:00.000"))};
+        QTest::newRow("opening of 6") << mixed << qint64(10) << QString() << QList<qint64>{6, 5, -2, 4, -3, 0, 0}
                                       << QList<qint64>{6, 11, 9, 13, 10, 10, 10} << true;
-        QTest::newRow("a transfer counts at a location") << mixed << qint64(6) << true
+        QTest::newRow("a transfer counts at a location") << mixed << qint64(6) << QStringLiteral("loc-a")
                                                          << QList<qint64>{3, 5, -2, 4, -3, 0, -1}
                                                          << QList<qint64>{3, 8, 6, 10, 7, 7, 6} << true;
         QTest::newRow("explained whole") << QList<StockMovement>{movement("received", 10, "2025-01-01T09:00:00.000")}
-                                         << qint64(10) << false << QList<qint64>{10} << QList<qint64>{10} << false;
-        QTest::newRow("no events") << QList<StockMovement>{} << qint64(4) << false << QList<qint64>{} << QList<qint64>{}
+                                         << qint64(10) << QString() << QList<qint64>{10} << QList<qint64>{10} << false;
+        QTest::newRow("no events") << QList<StockMovement>{} << qint64(4) << QString() << QList<qint64>{} << QList<qint64>{}
                                    << false;
     }
 
@@ -137,11 +145,12 @@ private slots:
     {
         QFETCH(QList<StockMovement>, events);
         QFETCH(qint64, current);
-        QFETCH(bool, scoped);
+        QFETCH(QString, place);
         QFETCH(QList<qint64>, changes);
         QFETCH(QList<qint64>, balances);
         QFETCH(bool, opening);
-        const QList<movementlog::LedgerRow> rows = movementlog::buildLedger(events, current, scoped);
+        const QList<movementlog::LedgerRow> rows = movementlog::buildLedger(
+            events, current, place.isEmpty() ? std::nullopt : std::optional<QString>(place));
         QList<qint64> gotChanges;
         QList<qint64> gotBalances;
         for (const auto &row : rows) {
