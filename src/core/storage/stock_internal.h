@@ -62,7 +62,7 @@ inline InventoryBatch arrivingBatch(const QString &itemId, const std::optional<Q
 // The stock movement log's statement: the events with their item and
 // their batch's location, of the items that `condition` keeps (on e, b and
 // i), and at a location when one is given (the values of
-// movementPlaceArgs, bound after the condition's), in `order`. A
+// addMovementPlaceArgs, bound after the condition's), in `order`. A
 // location's log holds the events of its batches and the moves into it
 // from the batches of another: the new batch a move makes there has no
 // event of its own. A dispatch is not one of them: its receipt is the
