@@ -461,6 +461,8 @@ void AppShell::startBackground()
     if (m_syncEngine) {
         m_engine = m_syncEngine;
         connect(m_engine, &SyncEngine::sessionExpired, this, &AppShell::maybeShowReconnectDialog);
+        connect(m_engine, &SyncEngine::pushFinished, this, &AppShell::announceCompletedActs);
+        connect(m_engine, &SyncEngine::pullFinished, this, &AppShell::announceCompletedActs);
         m_engine->start();
     }
     // After the first frame.
@@ -522,6 +524,19 @@ QCoro::Task<void> AppShell::checkExpiry()
     m_expiryChecked = true;
     if (checked && (found->expired > 0 || found->expiring > 0) && isVisible())
         QCoro::connect(showExpiryAlertDialog(this, found->expired, found->expiring), this, [] {});
+}
+
+void AppShell::announceCompletedActs()
+{
+    if (!m_data)
+        return;
+    const QStringList lines = m_data->store().takeActsToAnnounce();
+    if (lines.isEmpty())
+        return;
+    // Kept among the notifications as well: the bell counts them.
+    m_data->notificationsProvider().invalidate();
+    for (const QString &line : lines)
+        TovraToast::showUntilRead(this, line, ToastType::Info);
 }
 
 void AppShell::maybeShowReconnectDialog()

@@ -32,7 +32,8 @@ class SyncEngine;
 // the device's active location, starts the sync engine (stopped again when
 // the shell goes), runs one expiry check after its first frame, and asks for
 // the PIN when a background push finds the cloud session expired, at most
-// once every 10 minutes.
+// once every 10 minutes. An act asked as the program ended and completed
+// by the sync at the next start is told in a toast that stays until read.
 class AppShell : public QWidget
 {
     Q_OBJECT
@@ -86,6 +87,10 @@ public:
     bool reconnectDialogOpen() const { return m_reconnectOpen; }
     // The expiry check has ended (whatever came of it).
     bool expiryChecked() const { return m_expiryChecked; }
+    // Tells, once each, the acts asked as Tovra closed that a settling has
+    // completed since (AppDatabase::takeActsToAnnounce): a toast that stays
+    // until read for each. Run after every background push and pull.
+    void announceCompletedActs();
 
 signals:
     void branchChanged(int index);

@@ -463,6 +463,11 @@ public:
     // recorded or refused: one left by a program that ended in between is
     // settled by settleIntents.
     QCoro::Task<bool> takePaymentAtService(CustomerPayment payment, IncomeRecord income);
+    // The payments the service holds on invoice `invoiceId` made since
+    // `since` (another computer's, which the pull has not brought yet), as
+    // it says them: amount, staff name and time. Empty when it could not
+    // be read. Writes nothing here; never throws.
+    QCoro::Task<QList<CustomerPayment>> invoicePaymentsAtService(QString invoiceId, DateTime since);
     // A payment whose push the service refused as it stands (more than its
     // invoice still owes there: paid meanwhile on another computer), with
     // the service's sentence. It leaves this computer's books: the payment
@@ -765,6 +770,11 @@ public:
     // Tells the service (through the outbox) that units it sold for a sale
     // that was then not recorded are back in stock. Unit id and item id.
     void putUnitsBackAtService(const QList<std::pair<QString, QString>> &units);
+    // Names on the Cloud Sync card phone `unitId`, which the service
+    // refused to sell here as another computer had sold it (nothing was
+    // charged here): its line names that computer's sale once the pull
+    // brings it (soldElsewhereLines). Commits at once.
+    void nameUnitSoldElsewhere(const QString &bizId, const QString &unitId);
     // A phone sold twice (each of two computers sold it out of reach of the
     // service). Of the sales named in `saleUnits` (a sale's id and a unit one of its
     // lines holds), those whose phone is held by another sale that is not
@@ -1196,6 +1206,20 @@ public:
     // could not be settled, in `line`'s words. Inside the caller's
     // transaction.
     void nameUnsettledAct(const QString &bizId, const QString &line);
+    // Names an act a settling completed (asked as the program ended, taken
+    // by the service and recorded here at the next start), in `line`'s
+    // words ("Transfer of 4 Rice from Main Shop to Lekki, asked as Tovra
+    // closed, was completed when it opened again."): kept among the
+    // business's notifications, listed on the Cloud Sync card, and told once
+    // by the window (takeActsToAnnounce). Inside the transaction that
+    // records the act.
+    void nameActCompletedAtStart(const QString &bizId, const QString &line);
+    // The acts named so, of the last week, newest first.
+    QStringList actsCompletedAtStart(const QString &bizId);
+    // The acts this program named so and has not told yet; told once.
+    QStringList takeActsToAnnounce();
+    // The title their notifications carry.
+    static QString completedAtStartTitle();
 
     // --- services (app_database_sales.cpp) ---
 
@@ -1443,6 +1467,10 @@ public:
     // refused: each its sentence, with what it was for, the item and the
     // quantity, asking for the stock to be counted.
     QStringList refusedStockLines(const QString &bizId);
+    // Of those, the phones the service would not sell here as another
+    // computer had sold them (nameUnitSoldElsewhere): each its sentence,
+    // naming that sale once it is here.
+    QStringList soldElsewhereLines(const QString &bizId);
     // Forgets the refused calls of the business; the number forgotten.
     int dismissRefusedCalls(const QString &bizId);
 
@@ -1575,7 +1603,7 @@ public:
     // Lists another computer may have moved on since this one last read
     // them: a day line closed there, an employee paid there, an ingredient
     // added to a recipe there.
-    enum class FreshList { DayLines, Employees, Payslips, Combos, DishRecipes, Proformas };
+    enum class FreshList { DayLines, Employees, Payslips, Combos, DishRecipes, Proformas, Waybills };
     // Reads `lists` from the service now and writes here what changed, as
     // the pull writes it: a row still waiting for its push, or changed by a
     // call still in the outbox, keeps its local values. The pages are read,

@@ -562,6 +562,31 @@ QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment, Inc
     throw AppError(sentence + QStringLiteral(" Nothing was recorded here."));
 }
 
+QCoro::Task<QList<CustomerPayment>> AppDatabase::invoicePaymentsAtService(QString invoiceId, DateTime since)
+{
+    QList<CustomerPayment> found;
+    try {
+        const QList<QJsonObject> payments = co_await api().fetchCustomerPayments(since);
+        for (const QJsonObject &object : payments) {
+            if (jsonread::textOf(object, {"invoice", "invoice_id"}) != invoiceId)
+                continue;
+            CustomerPayment payment;
+            payment.id = jsonread::textOf(object, {"id"});
+            payment.customerId = jsonread::textOf(object, {"customer", "customer_id"});
+            payment.invoiceId = invoiceId;
+            payment.amount = jsonread::number(object, {"amount"});
+            payment.mode = jsonread::string(object, {"mode"}, QStringLiteral("cash"));
+            payment.staffName = jsonread::optString(object, {"staff_name"});
+            payment.createdAt = jsonread::optDateTime(object, {"created_at"}).value_or(since);
+            found << payment;
+        }
+    } catch (const std::exception &error) {
+        qInfo() << "the invoice's payments were not read from the service:" << error.what();
+        found.clear();
+    }
+    co_return found;
+}
+
 QCoro::Task<bool> AppDatabase::settlePaymentIntent(QJsonObject intent)
 {
     const QString paymentId = intent.value(QLatin1String("target_id")).toString();
@@ -600,6 +625,21 @@ QCoro::Task<bool> AppDatabase::settlePaymentIntent(QJsonObject intent)
         const IncomeRecord booked = linkedIncome(payment, income);
         if (!selectOne(QStringLiteral("SELECT id FROM income WHERE id = ? LIMIT 1"), {booked.id}))
             addIncome(booked);
+    }
+    if (taken) {
+        // Named as the owner knows it: the amount, the customer, the invoice.
+        const QString who =
+            scalar(QStringLiteral("SELECT name FROM customers WHERE id = ?"), {payment.customerId}).toString().trimmed();
+        const QString ref = payment.invoiceId
+            ? scalar(QStringLiteral("SELECT ref FROM invoices WHERE id = ?"), {*payment.invoiceId}).toString().trimmed()
+            : QString();
+        QString line = QStringLiteral("Payment of %1 from %2")
+                           .arg(formatNaira(payment.amount), who.isEmpty() ? QStringLiteral("a customer") : who);
+        if (!ref.isEmpty())
+            line += QStringLiteral(" (invoice %1)").arg(ref);
+        nameActCompletedAtStart(income.bizId.isEmpty() ? intent.value(QLatin1String("biz_id")).toString()
+                                                       : income.bizId,
+                                line + QStringLiteral(", asked as Tovra closed, was completed when it opened again."));
     }
     dropIntent(paymentId);
     tx.commit();

@@ -63,6 +63,9 @@ ListOf listOf(AppDatabase::FreshList list)
     case AppDatabase::FreshList::Proformas:
         kind = "proforma_invoices";
         break;
+    case AppDatabase::FreshList::Waybills:
+        kind = "waybills";
+        break;
     }
     for (const service_lists::ServiceList &entry : service_lists::all()) {
         if (kind && qstrcmp(entry.kind, kind) == 0)

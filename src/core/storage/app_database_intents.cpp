@@ -12,6 +12,7 @@
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
+#include "shared/models/app_notification.h"
 #include "shared/models/customer.h"
 #include "shared/models/json_read.h"
 #include "shared/utils/date_time.h"
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -55,7 +57,9 @@ QJsonObject recordingToJson(const SaleRecording &recording)
             {QStringLiteral("owed"), recording.owed}};
     if (recording.tabClose)
         json.insert(QStringLiteral("tab_close"), QJsonObject{{QStringLiteral("tab_id"), recording.tabClose->tabId},
-                                                             {QStringLiteral("key"), recording.tabClose->key}});
+                                                             {QStringLiteral("key"), recording.tabClose->key},
+                                                             {QStringLiteral("table_number"),
+                                                              recording.tabClose->tableNumber}});
     return json;
 }
 
@@ -85,7 +89,8 @@ SaleRecording recordingFromJson(const QJsonObject &json)
     const QJsonObject tab = json.value(QLatin1String("tab_close")).toObject();
     if (!tab.isEmpty())
         recording.tabClose = TabCloseAsked{tab.value(QLatin1String("tab_id")).toString(),
-                                           tab.value(QLatin1String("key")).toString()};
+                                           tab.value(QLatin1String("key")).toString(),
+                                           tab.value(QLatin1String("table_number")).toString()};
     return recording;
 }
 
@@ -195,6 +200,72 @@ QString phonesOf(AppDatabase &db, const QList<std::pair<QString, QString>> &unit
     return tails.join(QStringLiteral(", "));
 }
 
+// ", asked as Tovra closed, was completed when it opened again."
+const QString kCompletedTail = QStringLiteral(", asked as Tovra closed, was completed when it opened again.");
+
+// "2 Rice, Tecno Spark (phone …809)": a sale's lines as the owner knows them.
+QString linesOf(AppDatabase &db, const Sale &sale)
+{
+    QStringList lines;
+    for (const SaleItem &line : sale.items) {
+        QString text = line.qty == 1 ? line.name : QStringLiteral("%1 %2").arg(QString::number(line.qty), line.name);
+        QString serial = line.serialNo.value_or(QString()).trimmed();
+        if (serial.isEmpty() && line.unitId) {
+            if (const std::optional<DeviceUnit> unit = db.getDeviceUnitById(*line.unitId))
+                serial = unit->serialNo.trimmed();
+        }
+        if (!serial.isEmpty())
+            text += QStringLiteral(" (phone %1)").arg(serialTail(serial));
+        lines << text;
+    }
+    return lines.join(QStringLiteral(", "));
+}
+
+// "sale TV-0012 of Tecno Spark (phone …809) for ₦200,000", with the
+// customer's name when it has one.
+QString saleInWords(AppDatabase &db, const Sale &sale)
+{
+    QString text = QStringLiteral("sale %1 of %2 for %3").arg(sale.ref, linesOf(db, sale), formatNaira(sale.total));
+    const QString customer = sale.customerName.value_or(QString()).trimmed();
+    if (!customer.isEmpty())
+        text += QStringLiteral(" to ") + customer;
+    return text;
+}
+
+// What a completed sale's intent was, in words.
+QString saleCompletedLine(AppDatabase &db, const QString &kind, const QJsonObject &record,
+                          const SaleRecording &recording)
+{
+    if (recording.tabClose) {
+        const QString table = recording.tabClose->tableNumber.trimmed();
+        return QStringLiteral("The checkout of %1 (%2)")
+                   .arg(table.isEmpty() ? QStringLiteral("a table") : QStringLiteral("table ") + table,
+                        saleInWords(db, recording.sale))
+            + kCompletedTail;
+    }
+    if (kind == intentkind::exchange) {
+        const QJsonObject goods = record.value(QLatin1String("goods_return")).toObject();
+        const QJsonObject unit = record.value(QLatin1String("unit_return")).toObject();
+        QString back;
+        if (!goods.isEmpty()) {
+            back = QStringLiteral("%1 %2").arg(QString::number(goods.value(QLatin1String("qty")).toInt()),
+                                               goods.value(QLatin1String("item_name")).toString());
+        } else if (!unit.isEmpty()) {
+            const std::optional<DeviceUnit> original =
+                db.getDeviceUnitById(unit.value(QLatin1String("unit_id")).toString());
+            back = original && !original->serialNo.trimmed().isEmpty()
+                ? QStringLiteral("phone %1").arg(serialTail(original->serialNo))
+                : QStringLiteral("a phone");
+        }
+        return QStringLiteral("The exchange of %1 for %2 in sale %3 (%4)")
+                   .arg(back.isEmpty() ? QStringLiteral("goods brought back") : back, linesOf(db, recording.sale),
+                        recording.sale.ref, formatNaira(recording.sale.total))
+            + kCompletedTail;
+    }
+    const QString sale = saleInWords(db, recording.sale);
+    return sale.at(0).toUpper() + sale.mid(1) + kCompletedTail;
+}
+
 QCoro::Task<Settled> settleSale(AppDatabase &db, std::shared_ptr<SyncState> state, QJsonObject intent)
 {
     const QString id = intent.value(QLatin1String("id")).toString();
@@ -257,6 +328,9 @@ QCoro::Task<Settled> settleSale(AppDatabase &db, std::shared_ptr<SyncState> stat
         } else {
             recordAlongsideTheSale(db, record);
             db.recordSale(recording);
+            db.nameActCompletedAtStart(recording.sale.bizId,
+                                       saleCompletedLine(db, intent.value(QLatin1String("kind")).toString(), record,
+                                                         recording));
         }
         tx.commit();
         co_return Settled{};
@@ -315,6 +389,11 @@ QCoro::Task<Settled> settleConversion(AppDatabase &db, std::shared_ptr<SyncState
         if (!db.findSale(recording.sale.id))
             db.recordSale(recording);
         db.markProformaConverted(proformaId, recording.sale.id, key, true);
+        db.nameActCompletedAtStart(recording.sale.bizId,
+                                   QStringLiteral("The conversion of proforma %1 into sale %2 (%3 for %4)")
+                                           .arg(proformaRef, recording.sale.ref, linesOf(db, recording.sale),
+                                                formatNaira(recording.sale.total))
+                                       + kCompletedTail);
         tx.commit();
         co_return Settled{};
     } catch (const std::exception &error) {
@@ -360,8 +439,26 @@ QCoro::Task<Settled> settleTransfer(AppDatabase &db, std::shared_ptr<SyncState> 
         co_return Settled{};
     // Refused (the stock went meanwhile): nothing moved anywhere.
     Transaction tx(db);
-    if (moved)
+    if (moved) {
+        // Named as the owner knows it: the item and both places.
+        StoreSql sql(db);
+        const std::optional<QJsonObject> source = sql.selectOne(
+            QStringLiteral("SELECT i.name AS item, l.name AS place FROM inventory_batches b "
+                           "LEFT JOIN inventory i ON i.id = b.item_id LEFT JOIN locations l ON l.id = b.location_id "
+                           "WHERE b.id = ?"),
+            {batchId});
+        const QString there = sql.scalar(QStringLiteral("SELECT name FROM locations WHERE id = ?"), {to}).toString();
+        const QString item = source ? source->value(QLatin1String("item")).toString() : QString();
+        const QString from = source ? source->value(QLatin1String("place")).toString() : QString();
         db.transferBatch(batchId, to, qty, note, true, key);
+        db.nameActCompletedAtStart(
+            intent.value(QLatin1String("biz_id")).toString(),
+            QStringLiteral("Transfer of %1 %2 from %3 to %4")
+                    .arg(QString::number(qty), item.isEmpty() ? QStringLiteral("items") : item,
+                         from.isEmpty() ? QStringLiteral("its branch") : from,
+                         there.isEmpty() ? QStringLiteral("the other branch") : there)
+                + kCompletedTail);
+    }
     db.dropIntent(batchId);
     tx.commit();
     co_return Settled{};
@@ -467,6 +564,46 @@ void AppDatabase::nameUnsettledAct(const QString &bizId, const QString &line)
     exec(QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, label, last_error, created_at, "
                         "request_id, refused_at) VALUES (?, 'unsettled_act', '', '', ?, '', ?, ?, ?)"),
          {bizId.isEmpty() ? QVariant() : QVariant(bizId), line, now, generateId(), now});
+}
+
+QString AppDatabase::completedAtStartTitle()
+{
+    return QStringLiteral("Completed when Tovra opened");
+}
+
+void AppDatabase::nameActCompletedAtStart(const QString &bizId, const QString &line)
+{
+    qInfo() << "an act left asked was completed:" << line;
+    const QString business = bizId.isEmpty()
+        ? scalar(QStringLiteral("SELECT id FROM business LIMIT 1")).toString()
+        : bizId;
+    if (!business.isEmpty()) {
+        AppNotification notification;
+        notification.id = generateId();
+        notification.bizId = business;
+        notification.title = completedAtStartTitle();
+        notification.body = line;
+        notification.createdAt = nowLocal();
+        addNotification(notification);
+    }
+    runAfterCommit([state = m_sync, line] { state->completedToAnnounce << line; });
+}
+
+QStringList AppDatabase::actsCompletedAtStart(const QString &bizId)
+{
+    QStringList lines;
+    const QString since = nowLocal().addDays(-7).toIso();
+    for (const QJsonObject &row : StoreSql(*this).select(
+             QStringLiteral("SELECT body FROM notifications WHERE biz_id = ? AND title = ? AND created_at >= ? "
+                            "ORDER BY created_at DESC, rowid DESC"),
+             {bizId, completedAtStartTitle(), since}))
+        lines << row.value(QLatin1String("body")).toString();
+    return lines;
+}
+
+QStringList AppDatabase::takeActsToAnnounce()
+{
+    return std::exchange(m_sync->completedToAnnounce, {});
 }
 
 QCoro::Task<void> AppDatabase::settleIntents()

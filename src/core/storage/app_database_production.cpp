@@ -451,7 +451,15 @@ QCoro::Task<bool> AppDatabase::settleRunOutputIntent(QJsonObject intent)
         if (state->storeGone() || answer == RunAnswer::NotReached)
             co_return false;
         if (answer == RunAnswer::Taken) {
-            storeRunDeletedAtService(*this, record.value(QLatin1String("run")).toObject());
+            const QJsonObject asked = record.value(QLatin1String("run")).toObject();
+            const ProductionBatch run = ProductionBatch::fromJson(withJsonList(asked, QStringLiteral("materials")));
+            Transaction tx(*this);
+            storeRunDeletedAtService(*this, asked);
+            nameActCompletedAtStart(run.bizId, runLabel(run)
+                                                   + QStringLiteral(": its delete, asked as Tovra closed, was "
+                                                                    "completed when it opened again, and its "
+                                                                    "materials are back in stock."));
+            tx.commit();
         } else if (answer == RunAnswer::Gone) {
             removeRunDeletedElsewhere(*this, runId);
         } else {
@@ -483,7 +491,14 @@ QCoro::Task<bool> AppDatabase::settleRunOutputIntent(QJsonObject intent)
     if (answer == RunAnswer::Taken) {
         QString reason;
         try {
+            Transaction tx(*this);
             completeProductionBatch(runId, output, RunAsked::Taken);
+            nameActCompletedAtStart(run.bizId,
+                                    runLabel(run)
+                                        + QStringLiteral(": its output of %1 %2, asked as Tovra closed, was recorded "
+                                                         "when it opened again.")
+                                              .arg(QString::number(output.qtyProduced), run.finishedItemName));
+            tx.commit();
             co_return true;
         } catch (const std::exception &error) {
             reason = QString::fromUtf8(error.what());

@@ -250,6 +250,17 @@ QStringList AppDatabase::refusedStockLines(const QString &bizId)
     return lines;
 }
 
+QStringList AppDatabase::soldElsewhereLines(const QString &bizId)
+{
+    StoreSql sql(*this);
+    QStringList lines;
+    for (const QJsonObject &row : refusedCalls(sql, bizId)) {
+        if (row.value(QStringLiteral("kind")).toString() == QLatin1String("unit_sold_elsewhere"))
+            lines << background::refusedRowLine(*this, row);
+    }
+    return lines;
+}
+
 int AppDatabase::dismissRefusedCalls(const QString &bizId)
 {
     Transaction tx(*this);

@@ -295,6 +295,17 @@ QCoro::Task<AppDatabase::UnitSale> AppDatabase::sellUnitAtService(QString unitId
     }
 }
 
+void AppDatabase::nameUnitSoldElsewhere(const QString &bizId, const QString &unitId)
+{
+    Transaction tx(*this);
+    const QString now = nowLocal().toIso();
+    exec(QStringLiteral("INSERT INTO pending_calls (biz_id, kind, method, path, label, last_error, created_at, "
+                        "request_id, refused_at) VALUES (?, 'unit_sold_elsewhere', '', ?, '', '', ?, ?, ?)"),
+         {bizId.isEmpty() ? QVariant() : QVariant(bizId), QStringLiteral("/api/inventory/units/%1/sell/").arg(unitId),
+          now, generateId(), now});
+    tx.commit();
+}
+
 void AppDatabase::putUnitsBackAtService(const QList<std::pair<QString, QString>> &units)
 {
     Transaction tx(*this);

@@ -403,6 +403,20 @@ QCoro::Task<bool> AppDatabase::receiveAtService(Waybill waybill, std::optional<Q
         dropIntent(stored->id);
         tx.commit();
     }
+    // Received (or cancelled) on another computer: the waybill and its
+    // goods as the service holds them now are read and stored at once, so
+    // that it no longer shows in transit here with Confirm Receipt.
+    const QString bizId = stored->bizId;
+    QStringList items;
+    for (const WaybillItem &line : stored->items) {
+        if (line.itemId && !items.contains(*line.itemId))
+            items << *line.itemId;
+    }
+    const QList<FreshList> lists{FreshList::Waybills};
+    if (!co_await readFromServiceNow(bizId, lists))
+        qInfo() << "the waybill was not read after its receipt was refused";
+    for (const QString &itemId : std::as_const(items))
+        co_await readItemFromServiceNow(bizId, itemId);
     throw AppError(refusedAsCancelled(*asked.refusal) ? kCancelledShipment : kReceivedElsewhere);
 }
 
@@ -449,10 +463,26 @@ QCoro::Task<bool> AppDatabase::settleWaybillIntent(QJsonObject intent)
         co_return true;
     }
     try {
+        Transaction tx(*this);
         if (dispatch)
             recordDispatch(waybill, true, requestKey);
         else
             receiveWaybillAtBranch(waybill, staffId, staffName, true, requestKey);
+        // Named as the owner knows it: the waybill, its goods and both places.
+        StoreSql sql(*this);
+        QStringList goods;
+        for (const WaybillItem &line : waybill.items)
+            goods << QStringLiteral("%1 %2").arg(QString::number(line.qty), line.name);
+        const QString from = placeName(sql, waybill.fromLocationId, QStringLiteral("the warehouse"));
+        const QString to = placeName(sql, waybill.toLocationId, QStringLiteral("the other branch"));
+        const QString ref = waybill.ref.isEmpty() ? waybill.id : waybill.ref;
+        nameActCompletedAtStart(
+            waybill.bizId,
+            (dispatch ? QStringLiteral("Dispatch %1 of %2 from %3 to %4")
+                      : QStringLiteral("The receipt at %4 of waybill %1 (%2 from %3)"))
+                    .arg(ref, goods.join(QStringLiteral(", ")), from, to)
+                + QStringLiteral(", asked as Tovra closed, was completed when it opened again."));
+        tx.commit();
     } catch (const std::exception &error) {
         // The service holds it done, but it cannot be stored here as it
         // stands: it is not asked again, and the owner is told. The pull

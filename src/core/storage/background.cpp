@@ -1357,6 +1357,26 @@ QString refusedUnitSaleLine(AppDatabase &database, const QJsonObject &row, const
                           "paid only once.");
 }
 
+// A phone the service would not sell here, another computer having sold
+// it (AppDatabase::nameUnitSoldElsewhere): that computer's sale is named
+// once the pull has brought it.
+QString unitSoldElsewhereLine(AppDatabase &database, const QJsonObject &row)
+{
+    const QString unitId = refusedPathId(row, QStringLiteral("sell"));
+    const QString serial =
+        textOf(database, QStringLiteral("SELECT serial_no FROM device_units WHERE id = ?"), unitId);
+    const QString phone = serial.isEmpty() ? QStringLiteral("A phone") : QStringLiteral("Phone ") + serialTail(serial);
+    const QString ref = textOf(database,
+                               QStringLiteral("SELECT t.ref FROM device_units u JOIN sales t ON t.id = u.sale_id "
+                                              "WHERE u.id = ?"),
+                               unitId);
+    if (ref.isEmpty())
+        return phone + QStringLiteral(" was already sold on another computer, so it was not sold here and nothing "
+                                      "was charged. That sale is named here once it reaches this computer.");
+    return phone + QStringLiteral(" was already sold on another computer, in sale ") + ref +
+           QStringLiteral(", so it was not sold here and nothing was charged.");
+}
+
 // " Its waybill WB-… is cancelled." for each waybill a refused call names
 // among the rows it touches (cancelled with it); empty without one.
 QString cancelledWaybillsText(AppDatabase &database, const QJsonObject &row)
@@ -1550,6 +1570,8 @@ QString refusedRowLine(AppDatabase &database, const QJsonObject &row, bool *doub
                                   "computer. Compare the sales made from it and void one if the customer bought "
                                   "only once.");
         }
+    } else if (kind == QLatin1String("unit_sold_elsewhere")) {
+        return unitSoldElsewhereLine(database, row);
     } else if (kind == QLatin1String("unsettled_act")) {
         // An act asked of the service that could not be settled afterwards
         // (AppDatabase::nameUnsettledAct): its label says it all.

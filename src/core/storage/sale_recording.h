@@ -29,6 +29,7 @@ struct TabCloseAsked
 {
     QString tabId;
     QString key;
+    QString tableNumber; // names the table when the close is settled later
 };
 
 // A counter sale with everything it causes, as the checkout records it.

@@ -115,6 +115,8 @@ struct SyncState
     // settleIntents leaves them to that caller.
     QSet<QString> intentsInHand;
     bool settlingIntents = false; // a settleIntents is going
+    // Acts a settling completed that the window has not told yet.
+    QStringList completedToAnnounce;
 
     // The lists the last pulls stored whole, by the pull's name of the
     // list: a hash of their objects, the tables their rows went to and the

@@ -147,13 +147,23 @@ QString filterLabel(const QString &key)
     return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
 }
 
+bool isRefusedMoney(const LedgerEntry &entry)
+{
+    return entry.income && entry.category == IncomeRecord::categoryRefusedPayment;
+}
+
 QString ledgerAmount(const LedgerEntry &entry)
 {
+    // Refused money was never earned: no plus.
+    if (isRefusedMoney(entry))
+        return formatNaira(entry.amount) + QStringLiteral(" refused");
     return (entry.income ? QStringLiteral("+") : QString(kMinus)) + formatNaira(entry.amount);
 }
 
 QString ledgerSubLine(const LedgerEntry &entry)
 {
+    if (isRefusedMoney(entry))
+        return entry.category + QStringLiteral(" · not income · ") + formatDate(entry.date);
     return entry.category + QStringLiteral(" · ") + formatDate(entry.date);
 }
 

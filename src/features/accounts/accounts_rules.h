@@ -100,6 +100,11 @@ QStringList filterKeys();
 QString filterLabel(const QString &key);
 // "+₦5,000" for income, "−₦2,000" for an expense.
 QString ledgerAmount(const LedgerEntry &entry);
+// Whether the entry is money the service refused (a payment taken here that
+// it would not take): kept in the ledger, counted in no figure, and shown
+// as no income ("₦8,000 refused", its sub-line "Refused Payment · not
+// income · 5 Mar 2025").
+bool isRefusedMoney(const LedgerEntry &entry);
 // "Rent · 5 Mar 2025".
 QString ledgerSubLine(const LedgerEntry &entry);
 // Whether the user may void the line.

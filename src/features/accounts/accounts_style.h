@@ -18,5 +18,8 @@ inline constexpr QRgb totalFill = 0xFFFEF2F2; // the expense total's pale red
 inline constexpr QRgb pnlIncome = 0xFF6EE7B7; // green and red readable on indigo
 inline constexpr QRgb pnlCost = 0xFFFCA5A5;
 inline constexpr QRgb bookedFill = 0xFFFEF3C7; // the note on an expense another record booked
+// A ledger line of money the service refused (a payment taken here, never
+// income): amber, neither income's green nor a cost's red.
+inline constexpr QRgb refusedMoney = 0xFFD97706;
 
 } // namespace accountsStyle

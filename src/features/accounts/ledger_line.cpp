@@ -72,14 +72,16 @@ void LedgerLine::setEntry(const accounts::LedgerEntry &entry, bool voidOffered)
 {
     QString sub = accounts::ledgerSubLine(entry);
     QString amount = accounts::ledgerAmount(entry);
+    const bool refused = accounts::isRefusedMoney(entry);
     if (entry.id == m_id && entry.description == m_description && sub == m_sub && amount == m_amount
-        && entry.income == m_income && voidOffered == m_voidOffered)
+        && entry.income == m_income && refused == m_refused && voidOffered == m_voidOffered)
         return;
     m_id = entry.id;
     m_description = entry.description;
     m_sub = std::move(sub);
     m_amount = std::move(amount);
     m_income = entry.income;
+    m_refused = refused;
     if (voidOffered != m_voidOffered) {
         m_voidOffered = voidOffered;
         // A line without the button takes no keys: the keys it held go on.
@@ -177,7 +179,8 @@ void LedgerLine::paintEvent(QPaintEvent *)
     const Places p = places();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor kind = QColor::fromRgba(m_income ? theme::success : theme::error);
+    const QColor kind =
+        QColor::fromRgba(m_refused ? accountsStyle::refusedMoney : m_income ? theme::success : theme::error);
 
     painter.fillRect(QRect(0, height() - rule, width(), rule), QColor::fromRgba(theme::ghost));
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // One line of the accounts view's ledger, drawn by one widget: a dot, green
-// for income and red for an expense; the description (ending in "…" when it
+// for income and red for an expense (amber for money the service refused); the description (ending in "…" when it
 // is wider than its room, the whole text in its tip) and under it the
 // category and date; the signed amount; and a small grey "Void" button when
 // the user may void the entry. A long ledger makes many of these, so a line
@@ -28,6 +28,8 @@ public:
 
     QString entryId() const { return m_id; }
     bool income() const { return m_income; }
+    // Money the service refused: drawn amber, as no income.
+    bool refused() const { return m_refused; }
     QString description() const { return m_description; }
     QString subLine() const { return m_sub; }
     QString amount() const { return m_amount; }
@@ -62,6 +64,7 @@ private:
     QString m_sub;
     QString m_amount;
     bool m_income = false;
+    bool m_refused = false;
     bool m_voidOffered = false;
     bool m_pressed = false;
 };

@@ -110,6 +110,40 @@ QCoro::Task<PaymentRecorded> take(SharedData &data, Customer customer, std::opti
     co_return recordPayment(data, customer, payment, income, taken);
 }
 
+QString paidMeanwhileText(double owedBefore, double owedNow, const QList<CustomerPayment> &others)
+{
+    constexpr double halfKobo = 0.005;
+    QStringList paid;
+    for (const CustomerPayment &payment : others) {
+        QString part = formatNaira(payment.amount);
+        const QString who = payment.staffName.value_or(QString()).trimmed();
+        if (!who.isEmpty())
+            part += QStringLiteral(" by ") + who;
+        part += QStringLiteral(" at ") + formatTime(payment.createdAt);
+        paid << part;
+    }
+    if (paid.isEmpty())
+        paid << formatNaira(std::max(owedBefore - owedNow, 0.0));
+    QString text = QStringLiteral("This invoice was paid meanwhile on another computer: ")
+                   + paid.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was recorded here");
+    if (owedNow < halfKobo)
+        return text + QStringLiteral(", and nothing is owed on it now.");
+    return text + QStringLiteral(". Only %1 is still owed on it: enter %1 or less.").arg(formatNaira(owedNow));
+}
+
+QCoro::Task<std::optional<QString>> paidMeanwhile(SharedData &data, Invoice before, Invoice now, double amount)
+{
+    constexpr double halfKobo = 0.005;
+    const double owedBefore = before.balance();
+    const double owedNow = now.balance();
+    if (amount <= owedNow + halfKobo || owedNow >= owedBefore - halfKobo)
+        co_return std::nullopt;
+    // Its payments since this computer last had it changed, as the service
+    // names them (the pull brings them later).
+    const QList<CustomerPayment> others = co_await data.store().invoicePaymentsAtService(now.id, before.updatedAt);
+    co_return paidMeanwhileText(owedBefore, owedNow, others);
+}
+
 QString receivedText(double amount, const QString &name)
 {
     return formatNaira(amount) + QStringLiteral(" from ") + name + QStringLiteral("!");

@@ -50,6 +50,20 @@ PaymentRecorded record(SharedData &data, const Customer &customer, const std::op
 QCoro::Task<PaymentRecorded> take(SharedData &data, Customer customer, std::optional<Invoice> invoice,
                                   double amount, QString mode, QString paymentId);
 
+// What the owner is told when the invoice was paid meanwhile on another
+// computer and this payment is more than it still owes: who paid how much
+// when the service says it (`others`, its payments on the invoice since
+// this computer last had it), else how much went off it (`owedBefore` less
+// `owedNow`), that nothing was recorded here, and what is still owed.
+// "This invoice was paid meanwhile on another computer: ₦8,000 by Tunde at
+// 9:07 AM. Nothing was recorded here, and nothing is owed on it now."
+QString paidMeanwhileText(double owedBefore, double owedNow, const QList<CustomerPayment> &others);
+// The same after the invoice was read again from the service: the
+// sentence when it was paid meanwhile (what it owes fell below `amount`
+// since it owed `before`), else nothing. Reads the service's payments on it
+// for the sentence.
+QCoro::Task<std::optional<QString>> paidMeanwhile(SharedData &data, Invoice before, Invoice now, double amount);
+
 // "₦2,000 from Ada!"
 QString receivedText(double amount, const QString &name);
 // "Ada cleared! 🎉"

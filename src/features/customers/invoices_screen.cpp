@@ -149,6 +149,9 @@ void RecordPaymentSheet::submit()
         // this one last pulled. Out of reach, this computer's copy holds it.
         const QString bizId = m_data.businessProvider() ? m_data.businessProvider()->id : QString();
         const QString invoiceId = m_invoice.id;
+        // The invoice as the owner saw it: paid meanwhile elsewhere, the
+        // refusal says so.
+        const Invoice seen = m_invoice;
         if (!bizId.isEmpty() && !invoiceId.isEmpty()) {
             const bool read = co_await m_data.store().readInvoiceFromServiceNow(bizId, invoiceId);
             if (!self || !isOpen())
@@ -161,6 +164,17 @@ void RecordPaymentSheet::submit()
                     balance->setText(formatNaira(m_invoice.balance()));
                 m_data.invoicesProvider().invalidate();
                 m_data.refreshChanged();
+                // Paid meanwhile on another computer beyond this payment:
+                // said as such, nothing recorded here.
+                const std::optional<QString> paidElsewhere =
+                    co_await customerpay::paidMeanwhile(m_data, seen, m_invoice, amount);
+                if (!self)
+                    co_return;
+                if (paidElsewhere) {
+                    m_save->setText(QStringLiteral("Record Payment"));
+                    keysToAmount();
+                    throw AppError(*paidElsewhere);
+                }
             }
         }
         // Online, the service takes the payment before it is recorded here:
@@ -187,12 +201,18 @@ void RecordPaymentSheet::submit()
             if (read) {
                 data->invoicesProvider().invalidate();
                 data->refreshChanged();
-                if (self) {
-                    if (const std::optional<Invoice> stored = listreads::invoiceById(data->store(), invoiceId)) {
-                        m_invoice = *stored;
-                        if (auto *balance = findChild<QLabel *>(QStringLiteral("balanceValue")))
-                            balance->setText(formatNaira(m_invoice.balance()));
-                    }
+                const std::optional<Invoice> stored = listreads::invoiceById(data->store(), invoiceId);
+                if (self && stored) {
+                    m_invoice = *stored;
+                    if (auto *balance = findChild<QLabel *>(QStringLiteral("balanceValue")))
+                        balance->setText(formatNaira(m_invoice.balance()));
+                }
+                // Paid meanwhile on another computer: said as such.
+                if (stored) {
+                    const std::optional<QString> paidElsewhere =
+                        co_await customerpay::paidMeanwhile(*data, seen, *stored, amount);
+                    if (paidElsewhere)
+                        refused = AppError(*paidElsewhere);
                 }
             }
             if (self) {

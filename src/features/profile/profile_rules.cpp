@@ -295,6 +295,13 @@ QString refusedCallsText(int count)
     return QStringLiteral("%1 changes were refused by the service").arg(count);
 }
 
+QString completedAtStartText(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("Completed when Tovra opened again:\n\n") + lines.join(QStringLiteral("\n\n"));
+}
+
 SyncStatus syncStatus(int pending, int refused)
 {
     if (pending > 0)

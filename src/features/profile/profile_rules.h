@@ -133,6 +133,10 @@ QString stuckDialogText(const QStringList &lines);
 // "1 change was refused by the service", "3 changes were refused by the
 // service"; empty for none.
 QString refusedCallsText(int count);
+// The acts asked as Tovra closed and completed when it opened again, as
+// the card names them: "Completed when Tovra opened again:" and each act's
+// sentence on a line of its own; empty for none.
+QString completedAtStartText(const QStringList &lines);
 
 // The card's head, beside its title: "3 pending" while changes wait, else
 // "1 refused" while the card lists refused changes (both amber), and "All

@@ -50,6 +50,7 @@ QPushButton#signOutButton { background: %13; border: 1.5px solid %14; border-rad
     font-size: 14px; font-weight: bold; }
 QLabel#resetWarning { background: %13; color: %15; border-radius: %10px; padding: 12px; font-size: 13px; }
 QLabel#syncDoubleSales { background: %13; color: %15; border-radius: %10px; padding: 10px 12px; font-size: 13px; }
+QLabel#syncCompletedAtStart { background: %16; color: %3; border-radius: %10px; padding: 10px 12px; font-size: 13px; }
 QPushButton#moduleCard { background: white; border: 1px solid %1; border-radius: %2px; text-align: left; }
 QLabel#moduleName { color: %3; font-size: 14px; font-weight: bold; background: transparent; }
 QLabel#moduleDescription { color: %4; font-size: 12px; background: transparent; }
@@ -58,7 +59,7 @@ QLabel#fieldLabel { color: %4; font-size: 12px; font-weight: bold; }
 )");
     sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(text), css(slate), css(accent)).arg(profileAvatarRadius)
                 .arg(css(pendingText), css(success), css(hint)).arg(radiusField)
-                .arg(css(brand), css(error), css(errorSoft), css(errorBorder), css(errorText));
+                .arg(css(brand), css(error), css(errorSoft), css(errorBorder), css(errorText)).arg(css(ghost));
     return sheet;
 }
 

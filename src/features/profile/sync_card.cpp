@@ -74,6 +74,11 @@ SyncCard::SyncCard(SharedData &data, SyncEngine &sync, QWidget *parent)
     m_doubleSalesNote->setWordWrap(true);
     m_doubleSalesNote->hide();
     column->addWidget(m_doubleSalesNote);
+    m_completedNote = new QLabel(this);
+    m_completedNote->setObjectName(QStringLiteral("syncCompletedAtStart"));
+    m_completedNote->setWordWrap(true);
+    m_completedNote->hide();
+    column->addWidget(m_completedNote);
     m_whyButton = profileui::outlineButton(QStringLiteral("Why some items are stuck"),
                                            profileStyle::profileCardButtonHeight, this);
     m_whyButton->setObjectName(QStringLiteral("syncWhyButton"));
@@ -93,6 +98,9 @@ void SyncCard::readRefused(const QString &bizId)
     // take, a transfer undone here.
     m_doubleSales = m_data.store().possibleDoubleSaleLines(bizId) + m_data.store().refusedPaymentLines(bizId)
         + m_data.store().refusedTransferLines(bizId) + m_data.store().refusedStockLines(bizId);
+    // Acts asked as Tovra closed and completed when it opened again: a
+    // cashier who took them for failed would do them twice.
+    m_completedAtStart = m_data.store().actsCompletedAtStart(bizId);
 }
 
 QCoro::Task<void> SyncCard::explainStuck(QStringList lines)
@@ -166,6 +174,8 @@ void SyncCard::showFigures()
     m_doubleSalesNote->setText(m_doubleSales.join(QStringLiteral("\n\n")));
     m_doubleSalesNote->setVisible(!m_doubleSales.isEmpty());
     m_whyButton->setVisible(!m_refused.isEmpty());
+    m_completedNote->setText(profile::completedAtStartText(m_completedAtStart));
+    m_completedNote->setVisible(!m_completedAtStart.isEmpty());
 }
 
 void SyncCard::syncNow()

@@ -6,7 +6,8 @@
 // sync engine and reports how it went. Changes the service refused are
 // counted under it (a sale whose table was already checked out elsewhere
 // named as a possible double sale), and "All synced" is never shown while
-// one is listed.
+// one is listed. Acts asked as Tovra closed and completed at its next
+// start are named under it.
 
 #include <QCoro/QCoroFwd>
 #include <QFrame>
@@ -39,6 +40,9 @@ public:
     // Of those, the ones named on the card itself: the sales whose table the
     // service had already closed, and the customer payments it refused.
     const QStringList &possibleDoubleSales() const { return m_doubleSales; }
+    // The acts asked as Tovra closed and completed when it opened again,
+    // named on the card (those of the last week).
+    const QStringList &completedAtStart() const { return m_completedAtStart; }
 
 private:
     void showFigures();
@@ -54,6 +58,7 @@ private:
     std::optional<QString> m_lastSync;
     QStringList m_refused;
     QStringList m_doubleSales;
+    QStringList m_completedAtStart;
     QWidget *m_spinner;
     QLabel *m_status;
     QLabel *m_lastSynced;
@@ -62,4 +67,6 @@ private:
     // Each possible double sale and refused payment named on the card itself.
     QLabel *m_doubleSalesNote;
     AppButton *m_whyButton;
+    // The acts completed at a start, each in its sentence.
+    QLabel *m_completedNote;
 };

@@ -89,7 +89,7 @@ QCoro::Task<void> closeTabFirst(std::shared_ptr<TabCheckout> checkout, SharedDat
     // when the service holds it closed already): a program that ends before
     // it is recorded here has it recorded at its next start, once the
     // service answers the close as it did the first time.
-    snapshot->tabClose = TabCloseAsked{checkout->tabId, checkout->requestKey};
+    snapshot->tabClose = TabCloseAsked{checkout->tabId, checkout->requestKey, checkout->tableNumber};
     keepIntent(*snapshot);
     if (checkout->closedAtService)
         co_return;

@@ -103,17 +103,37 @@ QCoro::Task<void> sellUnitsFirst(AppDatabase &store, SaleSnapshot &snapshot, Kee
             serial.trimmed().isEmpty() ? QStringLiteral("This phone") : QStringLiteral("This phone (%1)").arg(serialTail(serial));
         if (answer == AppDatabase::UnitSale::SoldElsewhere) {
             // Sold by a sale this computer holds (one a program left asked
-            // and the start stored, say): that sale is named, not another
-            // computer.
-            const std::optional<Sale> held = unit && unit->status == DeviceUnitStatus::sold && unit->saleId
-                                                 ? store.findSale(*unit->saleId)
-                                                 : std::nullopt;
+            // and the start stored, say, or one the pull brought): that sale
+            // is named.
+            const auto heldSale = [&store, &unitId]() -> std::optional<Sale> {
+                const std::optional<DeviceUnit> now = store.getDeviceUnitById(unitId);
+                return now && now->status == DeviceUnitStatus::sold && now->saleId ? store.findSale(*now->saleId)
+                                                                                  : std::nullopt;
+            };
+            std::optional<Sale> held = heldSale();
+            const std::optional<InventoryItem> item = store.getInventoryItemById(line.productId);
+            const QString bizId = item ? item->bizId : QString();
+            if (!held && !bizId.isEmpty()) {
+                // The phone as the service holds it, read now: shown sold
+                // here at once, with the sale that took it.
+                co_await store.readItemFromServiceNow(bizId, line.productId);
+                held = heldSale();
+            }
             if (held)
                 throw PhoneSoldElsewhere(
                     phone + QStringLiteral(" was already sold in sale %1, so nothing was charged here.").arg(held->ref),
                     unitId);
-            throw PhoneSoldElsewhere(
-                phone + QStringLiteral(" was already sold on another computer, so nothing was charged here."), unitId);
+            // That sale reaches this computer with a pull: the Cloud Sync
+            // card names it then.
+            try {
+                store.nameUnitSoldElsewhere(bizId, unitId);
+            } catch (const std::exception &error) {
+                qCWarning(lcSaleRecorder) << "the phone sold elsewhere was not named:" << error.what();
+            }
+            throw PhoneSoldElsewhere(phone + QStringLiteral(" was already sold on another computer, so nothing was "
+                                                            "charged here. The Cloud Sync card names that sale once "
+                                                            "it reaches this computer."),
+                                     unitId);
         }
         throw AppError(QStringLiteral("The service would not sell ") + phone.at(0).toLower() + phone.mid(1) +
                        QStringLiteral(", so nothing was charged here. Sync, then try again."));

@@ -679,7 +679,14 @@ QCoro::Task<void> receiveShipment(SharedData &data, Waybill waybill)
     const std::optional<QString> staffId = userId(data);
     const std::optional<QString> staffName = userName(data);
     const QString requestKey = generateId();
-    const bool there = co_await data.store().receiveAtService(waybill, staffId, staffName, requestKey);
+    bool there = false;
+    try {
+        there = co_await data.store().receiveAtService(waybill, staffId, staffName, requestKey);
+    } catch (const AppError &) {
+        // Refused: the waybill as the service holds it was read; shown now.
+        data.refreshChanged();
+        throw;
+    }
     try {
         data.store().receiveWaybillAtBranch(waybill, staffId, staffName, there, requestKey);
     } catch (...) {

@@ -2,6 +2,7 @@
 #include "core/router/shell_tabs.h"
 #include "core/theme/theme.h"
 #include "shared/models/app_notification.h"
+#include "shared/utils/helpers.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/expiry_alert_dialog.h"
 #include "core/widgets/reconnect_dialog.h"
@@ -19,6 +20,8 @@
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -429,6 +432,50 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(s.f.db->getNotifications(s.f.bizId).size(), 0);
         QVERIFY(!shell.findChild<ExpiryAlertDialog *>());
+    }
+
+    // A move of stock asked of the service as the program ended, before
+    // the service got it: when the shell opens, its sync asks it again with
+    // its key, the service takes it, it is recorded here, and the shell
+    // says so in a toast that stays until read (and only once).
+    void anActCompletedWhenTheShellOpensIsTold()
+    {
+        ShellFixture s;
+        stockrows::addLocation(s.f, QStringLiteral("loc-main"), true);
+        stockrows::addLocation(s.f, QStringLiteral("loc-lekki"));
+        s.f.db->upsertInventoryItem(stockrows::item(s.f.bizId, QStringLiteral("it-soap"), QStringLiteral("Dettol Soap 110g")));
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-soap"), QStringLiteral("it-soap"), 44, QStringLiteral("loc-main")));
+        QVERIFY(s.f.waitForBackground());
+        waitTask(s.data->store().retryPendingSync(s.f.bizId));
+        QVERIFY(s.f.waitForBackground());
+        const QJsonObject record{{QStringLiteral("to_location_id"), QStringLiteral("loc-lekki")},
+                                 {QStringLiteral("qty"), 4},
+                                 {QStringLiteral("note"), QString()},
+                                 {QStringLiteral("key"), generateId()}};
+        s.f.sql().exec(QStringLiteral("INSERT INTO service_intents (id, biz_id, kind, target_id, record, created_at) "
+                                      "VALUES (?, ?, 'transfer', 'b-soap', ?, ?)"),
+                       {generateId(), s.f.bizId, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)),
+                        nowLocal().toIso()});
+
+        AppShell &shell = s.makeShell();
+        QStringList told;
+        QObject::connect(ToastHost::forWindow(&shell), &ToastHost::shown, &shell,
+                         [&told](const QString &message) { told << message; });
+        s.showShell();
+        const QString line = QStringLiteral("Transfer of 4 Dettol Soap 110g from loc-main to loc-lekki, asked as "
+                                            "Tovra closed, was completed when it opened again.");
+        QTRY_COMPARE(told, QStringList{line});
+        QCOMPARE(s.f.fake.requestsTo(QStringLiteral("/api/inventory/batches/b-soap/transfer/"), "POST").size(), 1);
+        QCOMPARE(s.f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents")).toInt(), 0);
+        QCOMPARE(s.data->store().actsCompletedAtStart(s.f.bizId), QStringList{line});
+        QTRY_COMPARE(s.data->unreadNotifCountProvider().value(), 1);
+        shots::take(shell, QStringLiteral("shell_act_completed_at_start"));
+
+        // Told once: the next runs say nothing more.
+        s.engine->runNow();
+        QTRY_VERIFY(s.settled());
+        shell.announceCompletedActs();
+        QCOMPARE(told, QStringList{line});
     }
 
     // A check that fails (the batches cannot be read) ends quietly: the

@@ -11,6 +11,7 @@
 #include "core/widgets/tovra_toast.h"
 #include "features/accounts/accounts_screen.h"
 #include "features/accounts/expense_management_screen.h"
+#include "features/accounts/accounts_style.h"
 #include "features/accounts/ledger_line.h"
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
@@ -560,6 +561,46 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(&screen, QStringLiteral("pnlTotalSales")), QStringLiteral("₦10,000"));
         QCOMPARE(textOf(&screen, QStringLiteral("pnlNetProfit")), QStringLiteral("+₦7,000"));
         QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // A payment the service refused stays in the ledger (the money was
+    // taken) but is no income: its line says so, without income's plus and
+    // green, and the figures leave it out.
+    void aRefusedPaymentIsListedAsNoIncome()
+    {
+        Books s;
+        s.addIncome(QStringLiteral("i-fees"), "2025-03-05T09:00:00.000", 3000, IncomeRecord::categoryTrainingFees,
+                    QStringLiteral("Fees — Ada"));
+        s.addIncome(QStringLiteral("i-refused"), "2025-03-05T10:00:00.000", 8000, IncomeRecord::categoryRefusedPayment,
+                    QStringLiteral("Refused payment — Ada Obi: hand the ₦8,000 back or keep it as credit"));
+        QVERIFY(s.f.waitForBackground());
+
+        AccountsScreen screen(s.args());
+        showAt(screen);
+        LedgerLine *refused = nullptr;
+        QTRY_VERIFY((refused = lineOf(&screen, QStringLiteral("i-refused"))));
+        LedgerLine *fees = lineOf(&screen, QStringLiteral("i-fees"));
+        QVERIFY(fees);
+        QCOMPARE(refused->amount(), QStringLiteral("₦8,000 refused"));
+        QCOMPARE(refused->subLine(), QStringLiteral("Refused Payment · not income · 5 Mar 2025"));
+        QVERIFY(refused->refused());
+        QCOMPARE(fees->amount(), QStringLiteral("+₦3,000"));
+        QVERIFY(!fees->refused());
+        QCOMPARE(textOf(&screen, QStringLiteral("pnlOtherIncome")), QStringLiteral("₦3,000"));
+        // Drawn amber, neither income's green nor a cost's red.
+        const QImage drawn = refused->grab().toImage();
+        bool amber = false;
+        bool green = false;
+        for (int x = 0; x < drawn.width(); ++x) {
+            for (int y = 0; y < drawn.height(); ++y) {
+                const QRgb pixel = drawn.pixel(x, y) | 0xFF000000;
+                amber = amber || pixel == accountsStyle::refusedMoney;
+                green = green || pixel == theme::success;
+            }
+        }
+        QVERIFY(amber);
+        QVERIFY(!green);
+        shots::take(screen, QStringLiteral("accounts_refused_payment"));
     }
 
     // A long ledger makes the lines in and near the view only, and more as

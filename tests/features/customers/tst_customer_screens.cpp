@@ -21,6 +21,8 @@
 #include "shared/models/customer.h"
 #include "shared/models/dashboard_figures.h"
 #include "shared/models/finance.h"
+#include "shared/utils/date_time.h"
+#include "shared/utils/helpers.h"
 #include "support/discard_question.h"
 #include "support/focus_frame.h"
 #include "support/key_ring.h"
@@ -33,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -725,6 +728,16 @@ private slots:
         const QString invoiceId = s.creditSale("c-1", 5000, "QV-1");
         QVERIFY(s.f.waitForBackground());
         QVERIFY(salerows::paidAtService(s.f, invoiceId, 3000, QStringLiteral("partial")));
+        // The service says who took it, and when.
+        const QString paidAt = nowLocal().toIso();
+        s.f.fake.setCollection(QStringLiteral("/api/messaging/payments/"),
+                               {QJsonObject{{"id", "pay-elsewhere"},
+                                            {"customer", "c-1"},
+                                            {"invoice", invoiceId},
+                                            {"amount", 3000},
+                                            {"mode", "cash"},
+                                            {"staff_name", "Tunde"},
+                                            {"created_at", paidAt}}});
         s.start();
         ToastHost::setDisplayTime(std::chrono::milliseconds(300));
         InvoiceListScreen screen(s.args());
@@ -732,7 +745,10 @@ private slots:
         QVERIFY(field);
         click(&screen, "savePayment");
         QTRY_COMPARE(toast(&screen),
-                     QStringLiteral("That is more than the ₦2,000 still owed on this invoice. Enter ₦2,000 or less."));
+                     QStringLiteral("This invoice was paid meanwhile on another computer: ₦3,000 by Tunde at %1. "
+                                    "Nothing was recorded here. Only ₦2,000 is still owed on it: enter ₦2,000 or "
+                                    "less.")
+                         .arg(formatTime(*DateTime::parse(paidAt))));
         QTRY_VERIFY(!actionRunning(screen.findChild<RecordPaymentSheet *>()));
         QCOMPARE(screen.findChild<QLabel *>("balanceValue")->text(), QStringLiteral("₦2,000"));
         QTRY_COMPARE(screen.shown().first().amountPaid, 3000.0);
@@ -769,8 +785,8 @@ private slots:
         InvoiceListScreen screen(s.args());
         QVERIFY(payingTheInvoice(screen, QStringLiteral("10500")));
         click(&screen, "savePayment");
-        QTRY_COMPARE(toast(&screen), QStringLiteral("This payment of ₦10,500 is more than the ₦0 still owed on this "
-                                                    "invoice. Nothing was recorded here."));
+        QTRY_COMPARE(toast(&screen), QStringLiteral("This invoice was paid meanwhile on another computer: ₦10,500. "
+                                                    "Nothing was recorded here, and nothing is owed on it now."));
         QTRY_VERIFY(!actionRunning(screen.findChild<RecordPaymentSheet *>()));
         QVERIFY(screen.findChild<RecordPaymentSheet *>()->isOpen());
         QTRY_COMPARE(screen.findChild<QLabel *>("balanceValue")->text(), QStringLiteral("₦0"));

@@ -827,6 +827,46 @@ private Q_SLOTS:
         shoot(&window, QStringLiteral("sync_card_refused_payment_1024"), {1024, 700});
     }
 
+    // Acts asked as Tovra closed and completed when it opened again are
+    // named on the card, newest first, each in its sentence, beside the
+    // figures ("All synced": nothing waits and nothing was refused); a week
+    // later they are no longer listed.
+    void actsCompletedAtAStartAreNamedOnTheCard()
+    {
+        ProfileWorld w;
+        const QString transfer = QStringLiteral("Transfer of 4 Dettol Soap 110g from Main Shop to Lekki, asked as "
+                                                "Tovra closed, was completed when it opened again.");
+        const QString payment = QStringLiteral("Payment of ₦8,000 from Ada Obi (invoice TV-0042), asked as Tovra "
+                                               "closed, was completed when it opened again.");
+        for (const QString &line : {transfer, payment}) {
+            Transaction tx(*w.f.db);
+            w.f.db->nameActCompletedAtStart(w.f.bizId, line);
+            tx.commit();
+        }
+        QVERIFY(w.f.waitForBackground());
+
+        QWidget &window = w.window({1280, 800});
+        auto *card = new SyncCard(w.data(), w.engine(), &window);
+        card->setGeometry(0, 0, 520, 520);
+        card->show();
+        card->load();
+        QCOMPARE(child<QLabel>(card, QStringLiteral("syncStatus"))->text(), QStringLiteral("All synced"));
+        auto *named = child<QLabel>(card, QStringLiteral("syncCompletedAtStart"));
+        QVERIFY(named->isVisibleTo(card));
+        QCOMPARE(named->text(),
+                 QStringLiteral("Completed when Tovra opened again:\n\n") + payment + QStringLiteral("\n\n") + transfer);
+        QCOMPARE(card->completedAtStart(), (QStringList{payment, transfer}));
+        shoot(&window, QStringLiteral("sync_card_completed_at_start"), {1280, 800});
+        shoot(&window, QStringLiteral("sync_card_completed_at_start_1024"), {1024, 700});
+
+        const DateTime now = nowLocal();
+        setClockForTesting([now] { return now.addDays(8); });
+        card->load();
+        setClockForTesting(nullptr);
+        QVERIFY(!named->isVisibleTo(card));
+        QVERIFY(card->completedAtStart().isEmpty());
+    }
+
     // A pull that reached the service moves "Last synced" on, with no push
     // and no tap: the card reads again after each background run.
     void aPullMovesLastSyncedOn()

@@ -525,7 +525,8 @@ private Q_SLOTS:
         if (soldElsewhere) {
             // The exchange stays open to pick another phone.
             QTRY_VERIFY2(s.toasts.contains(QStringLiteral("This phone (…-t1) was already sold on another computer, "
-                                                          "so nothing was charged here.")),
+                                                          "so nothing was charged here. The Cloud Sync card names "
+                                                          "that sale once it reaches this computer.")),
                          qPrintable(s.toasts.join(QStringLiteral(" | "))));
             QVERIFY(!child<AppButton>(*exchange, "confirmExchange")->isLoading());
             QVERIFY(s.f.waitForBackground());
@@ -533,8 +534,11 @@ private Q_SLOTS:
             QCOMPARE(stockrows::count(s.f, QStringLiteral("device_returns")), 0);
             QCOMPARE(stockrows::count(s.f, QStringLiteral("sales")), 1);
             QCOMPARE(s.unitStatus(QStringLiteral("u1")), QStringLiteral("sold"));
-            QCOMPARE(s.unitStatus(QStringLiteral("t1")), QStringLiteral("in_stock"));
-            QCOMPARE(stockrows::count(s.f, QStringLiteral("pending_calls")), 0);
+            // Read from the service at once: it shows sold here too, and the
+            // Cloud Sync card names it; nothing is sent.
+            QCOMPARE(s.unitStatus(QStringLiteral("t1")), QStringLiteral("sold"));
+            QCOMPARE(stockrows::count(s.f, QStringLiteral("pending_calls"), QStringLiteral("refused_at IS NULL")), 0);
+            QCOMPARE(s.f.db->soldElsewhereLines(s.f.bizId).size(), 1);
             return;
         }
         QTRY_VERIFY(s.toasts.contains(QStringLiteral("Exchange complete")));

@@ -1,3 +1,4 @@
+#include "core/api/push_payloads.h"
 #include "core/providers/shared_data.h"
 #include "core/reports/pdf_print.h"
 #include "core/theme/theme.h"
@@ -511,13 +512,33 @@ private Q_SLOTS:
         tap(&screen, QStringLiteral("payCashButton"));
         QTRY_COMPARE(ToastHost::forWindow(&screen)->currentMessage(),
                      QStringLiteral("This phone (…809) was already sold on another computer, so nothing was "
-                                    "charged here."));
+                                    "charged here. The Cloud Sync card names that sale once it reaches this "
+                                    "computer."));
         QTRY_COMPARE(runningActions(), 0);
         QVERIFY(till.f.db->getSalesPage(till.f.bizId, 10, 0).isEmpty());
         QCOMPARE(screen.cart().count(), 1);
         QVERIFY(!screen.cart().line(unit.id));
         QVERIFY(screen.cart().line(kRice));
         QVERIFY(!screen.isPaying());
+        // The phone shows sold here at once, for the other computer's sale.
+        const std::optional<DeviceUnit> sold = till.f.db->getDeviceUnitById(unit.id);
+        QCOMPARE(sold->status, DeviceUnitStatus::sold);
+        QCOMPARE(sold->saleId, std::optional<QString>(QStringLiteral("sale-on-computer-1")));
+        QCOMPARE(till.f.db->soldElsewhereLines(till.f.bizId),
+                 QStringList{QStringLiteral("Phone …809 was already sold on another computer, so it was not sold "
+                                            "here and nothing was charged. That sale is named here once it reaches "
+                                            "this computer.")});
+
+        // That computer's sale reaches this one with a pull: the card names it.
+        Sale other = salerows::sale(till.f.bizId, QStringLiteral("sale-on-computer-1"),
+                                    {salerows::stockLine(kPhone, 1, 200000, 90000)}, PaymentMode::cash,
+                                    "2025-03-05T09:00:00.000");
+        other.ref = QStringLiteral("TV-0817");
+        waitTask(till.f.api->pushSale(salePushPayload(other)));
+        waitTask(till.f.db->pullRecentChanges(till.f.bizId));
+        QCOMPARE(till.f.db->soldElsewhereLines(till.f.bizId),
+                 QStringList{QStringLiteral("Phone …809 was already sold on another computer, in sale TV-0817, so it "
+                                            "was not sold here and nothing was charged.")});
     }
 
     // A long catalogue makes the tiles on screen only; a tile far down,

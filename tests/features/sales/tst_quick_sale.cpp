@@ -379,15 +379,19 @@ private Q_SLOTS:
         if (soldElsewhere) {
             QTRY_COMPARE(ToastHost::forWindow(&window)->currentMessage(),
                          QStringLiteral("This phone (…809) was already sold on another computer, so nothing was "
-                                        "charged here."));
+                                        "charged here. The Cloud Sync card names that sale once it reaches this "
+                                        "computer."));
             QTRY_COMPARE(runningActions(), 0);
             QVERIFY(!window.findChild<QWidget *>(QStringLiteral("saleDone")));
             QVERIFY(shop.f.waitForBackground());
             waitTask(background::drainPendingCalls(*shop.f.db));
             QVERIFY(shop.f.db->getSalesPage(shop.f.bizId, 10, 0).isEmpty());
             QCOMPARE(count(shop.f, QStringLiteral("income")), 0);
-            QCOMPARE(count(shop.f, QStringLiteral("device_units"), QStringLiteral("status = 'in_stock'")), 2);
-            QCOMPARE(count(shop.f, QStringLiteral("pending_calls")), 0);
+            // The phone sold there shows sold here at once; the card names
+            // it (and its sale, once the pull brings that); nothing is sent.
+            QCOMPARE(count(shop.f, QStringLiteral("device_units"), QStringLiteral("status = 'in_stock'")), 1);
+            QCOMPARE(count(shop.f, QStringLiteral("pending_calls"), QStringLiteral("refused_at IS NULL")), 0);
+            QCOMPARE(shop.f.db->soldElsewhereLines(shop.f.bizId).size(), 1);
             QCOMPARE(unitAtService(shop, QStringLiteral("u-809")).value(QStringLiteral("sale")).toString(),
                      QStringLiteral("sale-on-computer-1"));
             // The phone sold there for this try is back in stock there.

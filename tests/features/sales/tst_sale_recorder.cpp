@@ -3,6 +3,8 @@
 #include "features/sales/proforma_conversion.h"
 #include "features/sales/sale_recorder.h"
 #include "core/storage/stock_lines.h"
+#include "shared/models/app_notification.h"
+#include "shared/models/finance.h"
 #include "shared/models/production_batch.h"
 #include "shared/models/waybill.h"
 #include "shared/utils/app_error.h"
@@ -429,6 +431,65 @@ AskedAct receipt(StoreFixture &f)
     return act;
 }
 
+// ₦5,000 of credit for the customer (invoice TV-0042), at the service, and
+// ₦2,000 of it paid at the counter, asked of the service first.
+AskedAct invoicePayment(StoreFixture &f)
+{
+    f.db->addCustomerCredit(kCustomer, std::nullopt, 5000, QStringLiteral("TV-0042"));
+    const QString invoiceId = f.sql().scalar(QStringLiteral("SELECT id FROM invoices")).toString();
+    AskedAct act;
+    act.path = QStringLiteral("/api/messaging/customers/%1/payment/").arg(kCustomer);
+    act.method = "POST";
+    act.perform = [bizId = f.bizId, invoiceId](AppDatabase &db) -> QCoro::Task<void> {
+        CustomerPayment payment;
+        payment.id = generateId();
+        payment.customerId = kCustomer;
+        payment.invoiceId = invoiceId;
+        payment.amount = 2000;
+        payment.mode = QStringLiteral("cash");
+        payment.createdAt = nowLocal();
+        IncomeRecord income;
+        income.id = generateId();
+        income.bizId = bizId;
+        income.description = QStringLiteral("Payment — Mama Chidi");
+        income.category = IncomeRecord::categoryCreditReceived;
+        income.amount = payment.amount;
+        income.date = payment.createdAt;
+        income.createdAt = payment.createdAt;
+        const bool taken = co_await db.takePaymentAtService(payment, income);
+        db.receiveCustomerPayment(payment, income, taken);
+    };
+    act.recorded = [](AppDatabase &db) { return countsOf(db, {"customer_payments", "income", "service_intents"}); };
+    return act;
+}
+
+// Table 5's tab, open at the service, checked out for 2 bags of rice:
+// its close asked of the service first, as the table's checkout asks it.
+AskedAct tableCheckout(StoreFixture &f)
+{
+    f.fake.setCollection(QStringLiteral("/api/restaurant/tabs/"),
+                         {QJsonObject{{QStringLiteral("id"), QStringLiteral("tab-5")},
+                                      {QStringLiteral("table_number"), QStringLiteral("5")},
+                                      {QStringLiteral("status"), QStringLiteral("open")},
+                                      {QStringLiteral("opened_at"), QStringLiteral("2025-03-05T08:30:00.000")},
+                                      {QStringLiteral("rounds"), QJsonArray{}}}});
+    AskedAct act;
+    act.path = QStringLiteral("/api/restaurant/tabs/tab-5/close/");
+    act.method = "POST";
+    act.perform = [&f](AppDatabase &db) -> QCoro::Task<void> {
+        SaleSnapshot snapshot =
+            SaleSnapshot::begin({stockItem(kRice, QStringLiteral("Rice"), 1000, 2, 400)}, 0, {}, PaymentMode::cash);
+        snapshot.tabClose = TabCloseAsked{QStringLiteral("tab-5"), generateId(), QStringLiteral("5")};
+        const SaleSetting s = setting(f, false, false, &db);
+        SaleRecorder recorder(db, SaleRoad::quickSale({}));
+        db.keepSaleIntent(recorder.plan(snapshot, s));
+        co_await db.closeTabAtService(snapshot.tabClose->tabId, snapshot.saleId, snapshot.tabClose->key);
+        recorder.record(snapshot, s);
+    };
+    act.recorded = [](AppDatabase &db) { return countsOf(db, {"sales", "income", "service_intents"}); };
+    return act;
+}
+
 // An act asked with the service's answer held back, by a program that
 // ends before it comes: the answer goes nowhere that matters here, at the
 // end, however the test ends.
@@ -815,6 +876,82 @@ private Q_SLOTS:
         for (int pull = 0; pull < 3; ++pull)
             waitTask(reopened->pullRecentChanges(f.bizId));
         QCOMPARE(act.recorded(*reopened), recordedOnce);
+    }
+
+    // Each kind of act asked as the program ended and completed at the next
+    // start is named where the owner looks, in words that let a cashier
+    // recognise it (and not do it again): kept among the business's
+    // notifications for the Cloud Sync card, and told once by the window.
+    void anActCompletedAtTheNextStartIsNamed_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("named"); // %ref: the sale's, %run: the run's number, %waybill
+        const QString tail = QStringLiteral(", asked as Tovra closed, was completed when it opened again.");
+        QTest::newRow("a phone sold at the counter")
+            << 0 << QStringLiteral("Sale %ref of Tecno Spark (phone …809) for ₦200,000") + tail;
+        QTest::newRow("a proforma converted")
+            << 1 << QStringLiteral("The conversion of proforma QV12345678ABC into sale %ref (2 Rice for ₦2,000)") + tail;
+        QTest::newRow("a run's output recorded")
+            << 2 << QStringLiteral("Run %run (Rice Cake): its output of 4 Rice Cake, asked as Tovra closed, was "
+                                   "recorded when it opened again.");
+        QTest::newRow("a run deleted")
+            << 3 << QStringLiteral("Run %run (Rice Cake): its delete, asked as Tovra closed, was completed when it "
+                                   "opened again, and its materials are back in stock.");
+        QTest::newRow("a batch moved") << 4 << QStringLiteral("Transfer of 4 Rice from loc-shop to loc-main") + tail;
+        QTest::newRow("a shipment dispatched")
+            << 5 << QStringLiteral("Dispatch %waybill of 4 Rice from loc-shop to loc-main") + tail;
+        QTest::newRow("a shipment received")
+            << 6 << QStringLiteral("The receipt at loc-main of waybill %waybill (4 Rice from loc-shop)") + tail;
+        QTest::newRow("an exchange for a phone")
+            << 7
+            << QStringLiteral("The exchange of 2 Rice for Tecno Spark (phone …809) in sale %ref (₦179,000)") + tail;
+        QTest::newRow("an invoice paid")
+            << 8 << QStringLiteral("Payment of ₦2,000 from Mama Chidi (invoice TV-0042)") + tail;
+        QTest::newRow("a table checked out")
+            << 9 << QStringLiteral("The checkout of table 5 (sale %ref of 2 Rice for ₦2,000)") + tail;
+    }
+    void anActCompletedAtTheNextStartIsNamed()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, named);
+        StoreFixture f;
+        seed(f);
+        const std::function<AskedAct(StoreFixture &)> acts[] = {
+            phoneSale, proformaConversion, runOutput, runDelete, transfer,
+            dispatch,  receipt,            exchangeForAPhone, invoicePayment, tableCheckout};
+        AskedAct act = acts[kind](f);
+        QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*f.db));
+        const QString run = f.sql().scalar(QStringLiteral("SELECT batch_no FROM production_batches")).toString();
+
+        EndedAsking ended(f, act);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        f.fake.stopHolding();
+        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        QVERIFY(reopened->actsCompletedAtStart(f.bizId).isEmpty());
+
+        // The next start.
+        waitTask(reopened->retryPendingSync(f.bizId));
+        AppDatabaseTestAccess sql(*reopened);
+        QCOMPARE(sql.scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents")).toInt(), 0);
+        named.replace(QStringLiteral("%ref"), sql.scalar(QStringLiteral("SELECT ref FROM sales")).toString())
+            .replace(QStringLiteral("%run"), run)
+            .replace(QStringLiteral("%waybill"), sql.scalar(QStringLiteral("SELECT ref FROM waybills")).toString());
+        QCOMPARE(reopened->actsCompletedAtStart(f.bizId), QStringList{named});
+        QCOMPARE(reopened->takeActsToAnnounce(), QStringList{named});
+        QVERIFY(reopened->takeActsToAnnounce().isEmpty());
+        const QList<AppNotification> notes = reopened->getNotifications(f.bizId);
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.first().title, AppDatabase::completedAtStartTitle());
+        QVERIFY(!notes.first().read);
+        QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
+
+        // Named once: later runs and pulls name nothing more.
+        QVERIFY(f.waitForBackground());
+        waitTask(reopened->retryPendingSync(f.bizId));
+        waitTask(reopened->pullRecentChanges(f.bizId));
+        QCOMPARE(reopened->actsCompletedAtStart(f.bizId), QStringList{named});
+        QVERIFY(reopened->takeActsToAnnounce().isEmpty());
     }
 
     // The service carried out a shipment's dispatch or receipt as the

@@ -545,6 +545,40 @@ private slots:
         QCOMPARE(intentsKept(*reopened), 0);
     }
 
+    // The shipment was received on another computer; this one, not yet
+    // pulled, still shows it in transit with Confirm Receipt. The press is
+    // refused with its sentence, and the waybill and the shop's stock as
+    // the service holds them are read at once: the card shows it received,
+    // with no Confirm Receipt, before any pull.
+    void aReceiptRefusedAsReceivedElsewhereShowsItReceived()
+    {
+        WarehouseSetup s;
+        const Waybill sent = s.f.db->dispatchWaybillFromWarehouse(
+            s.f.bizId, kWh, {{kRice, QStringLiteral("Rice 50kg"), QStringLiteral("Bag"), 4}}, QString(), std::nullopt,
+            std::nullopt, kShop);
+        QVERIFY(s.f.waitForBackground());
+        QTRY_COMPARE(stockrows::count(s.f, QStringLiteral("pending_calls")), 0);
+        waitTask(s.f.api->perform(apicall::markWaybillReceived(sent.id, std::nullopt, QStringLiteral("Chidi"))));
+
+        WaybillsScreen shop(s.args(nullptr, QStringLiteral("/waybills"), kShop));
+        shop.resize(1280, 800);
+        shop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shop));
+        QTRY_COMPARE(shop.shown().size(), 1);
+        auto *list = shop.findChild<CardList *>("waybillList");
+        QTRY_VERIFY(!list->actionRect(0, "confirm").isEmpty());
+        clickAction(list, 0, "confirm");
+        QTRY_COMPARE(ToastHost::forWindow(&shop)->currentMessage(),
+                     QStringLiteral("This shipment was already received on another computer, so nothing was added to "
+                                    "the stock here."));
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_VERIFY(list->actionRect(0, "confirm").isEmpty());
+        QVERIFY(shop.shown().first().isReceived());
+        QVERIFY(lastWaybill(s).isReceived());
+        QCOMPARE(lastWaybill(s).receivedByStaffName, std::optional<QString>(QStringLiteral("Chidi")));
+        shots::take(shop, QStringLiteral("waybills_received_elsewhere"));
+    }
+
     // Sent while the service was down, a dispatch of 6 is refused when it
     // comes back (another computer sent 8 of the 10 meanwhile) and undone
     // here with no pull after it: the page reads again at once, its stock
