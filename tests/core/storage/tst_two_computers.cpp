@@ -2255,6 +2255,33 @@ private Q_SLOTS:
         QCOMPARE(milkAt(*f.db, kMainShop), 20);
         QCOMPARE(stockOf(*f.db, kMilk), 78);
     }
+
+    // A move asked of the service first and stored here while a pull's
+    // stock list, read before the move, is on its way: that pull leaves the
+    // moved stock as the move left it, with no moment showing the source's
+    // older figure beside the new batch.
+    void aMoveAskedFirstStandsOverAnOlderList()
+    {
+        StoreFixture f;
+        seedWarehouseMilk(f, 78);
+        f.fake.holdAnswers(QStringLiteral("/api/inventory/"));
+        QCoro::Task<AppDatabase::PullResult> pull = f.db->pullRecentChanges(f.bizId);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        f.fake.stopHolding();
+        const QString key = QStringLiteral("key-move");
+        QVERIFY(waitTask(f.db->transferBatchAtService(QStringLiteral("b-milk"), kLekki, 30, QString(), key)));
+        QVERIFY(f.db->transferBatch(QStringLiteral("b-milk"), kLekki, 30, QString(), true, key));
+        f.fake.releaseAnswers();
+        QVERIFY(waitTask(std::move(pull)).complete);
+
+        QCOMPARE(milkAt(*f.db, kApapa), 48);
+        QCOMPARE(milkAt(*f.db, kLekki), 30);
+        QCOMPARE(stockOf(*f.db, kMilk), 78);
+        QCOMPARE(itemQtyOf(*f.db, kMilk), 78);
+        pullWhole(f, *f.db);
+        QCOMPARE(milkAt(*f.db, kApapa), 48);
+        QCOMPARE(stockOf(*f.db, kMilk), 78);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTwoComputers)
