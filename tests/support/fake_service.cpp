@@ -436,7 +436,7 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     const Reply reply = answer(recorded);
     const QPointer<QTcpSocket> target(socket);
     if (m_heldPaths.contains(QString::fromLatin1(recorded.method) + u' ' + recorded.path) && !reply.dropConnection) {
-        m_heldAnswers.append(HeldAnswer{target, reply});
+        m_heldAnswers.append(HeldAnswer{target, reply, recorded.path});
     } else if (reply.dropConnection
                || m_droppedPaths.contains(QString::fromLatin1(recorded.method) + u' ' + recorded.path)) {
         QTimer::singleShot(reply.delay, this, [target] {

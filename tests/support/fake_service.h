@@ -239,6 +239,8 @@ public:
     // way while the client records more).
     void holdAnswers(const QString &path, const QByteArray &method = "GET");
     void releaseAnswers();
+    // Only the answers held so far to `path` go (the others stay held).
+    void releaseAnswersTo(const QString &path);
     // New requests are answered as they come again; the answers held so
     // far wait for releaseAnswers() (a client that went while the service
     // worked, its answer never read).
@@ -339,6 +341,7 @@ private:
     {
         QPointer<QTcpSocket> socket;
         Reply reply;
+        QString path;
     };
     QSet<QString> m_heldPaths; // "METHOD path"
     QSet<QString> m_droppedPaths; // "METHOD path"

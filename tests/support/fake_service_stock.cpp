@@ -77,6 +77,19 @@ void FakeService::releaseAnswers()
     }
 }
 
+void FakeService::releaseAnswersTo(const QString &path)
+{
+    QList<HeldAnswer> held;
+    QList<HeldAnswer> kept;
+    for (const HeldAnswer &answer : std::as_const(m_heldAnswers))
+        (answer.path == path ? held : kept) << answer;
+    m_heldAnswers = kept;
+    for (const HeldAnswer &answer : std::as_const(held)) {
+        if (answer.socket)
+            respond(answer.socket, answer.reply);
+    }
+}
+
 void FakeService::dropAnswers(const QString &path, const QByteArray &method)
 {
     m_droppedPaths.insert(QString::fromLatin1(method.toUpper()) + u' ' + path);

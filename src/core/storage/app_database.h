@@ -1437,6 +1437,13 @@ public:
     // The same for many rows of one table at once, with one write of
     // "last_sync_at". An empty list writes nothing (after the name check).
     void markSynced(const QString &table, const QStringList &ids);
+    // The open transaction records an act the service has taken (asked
+    // first, or settled at a start) or undoes here one it refused: a pull
+    // going, whose lists may have been read before that act or refusal,
+    // keeps every row the outermost transaction writes as it is here (the
+    // next pull brings the service's copy). Inside the caller's
+    // transaction; outside one it does nothing.
+    void keepFromPullGoing();
 
     // Rows of the business still waiting to be pushed, over the tables the
     // retry queue reads, plus the calls waiting in the outbox (those kept

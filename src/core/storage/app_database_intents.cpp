@@ -525,6 +525,8 @@ void AppDatabase::dropIntent(const QString &targetId)
     if (ids.isEmpty())
         return;
     exec(QStringLiteral("DELETE FROM service_intents WHERE target_id = ?"), {targetId});
+    // What the act wrote here stands over a pull that read the service before it.
+    keepFromPullGoing();
     runAfterCommit([state = m_sync, ids] {
         for (const QString &id : ids)
             state->intentsInHand.remove(id);

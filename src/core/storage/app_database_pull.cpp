@@ -772,7 +772,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                 // The batches to empty were found off this thread among those
                 // held as synced before the list was asked for; each is
                 // checked again here.
-                auto keepServiceBatches = [this, &changed](const Planned &planned) {
+                auto keepServiceBatches = [this, &changed, &context](const Planned &planned) {
                     StoreSql sql(*this);
                     const QString now = nowLocal().toIso();
                     for (auto it = planned.unnamedBatches.begin(); it != planned.unnamedBatches.end(); ++it) {
@@ -783,8 +783,12 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                                                    "synced = 1 AND qty > 0"),
                                     {it.key()})) {
                             const QString id = row.value(QStringLiteral("id")).toString();
+                            // One the service took while the list was on its
+                            // way (a receipt's or a move's new batch, whose call
+                            // went meanwhile) is not in the list yet.
                             if (named.contains(id) || !it.value().contains(id)
-                                || remote_rows::waitsForPush(sql, QStringLiteral("inventory_batches"), id))
+                                || remote_rows::waitsForPush(sql, QStringLiteral("inventory_batches"), id)
+                                || remote_rows::settledMeanwhile(context, QStringLiteral("inventory_batches"), id))
                                 continue;
                             exec(QStringLiteral("UPDATE inventory_batches SET qty = 0, updated_at = ? WHERE id = ?"),
                                  {now, id});

@@ -171,6 +171,12 @@ void AppDatabase::markSynced(const QString &table, const QStringList &ids)
     tx.commit();
 }
 
+void AppDatabase::keepFromPullGoing()
+{
+    if (m_txDepth > 0)
+        m_sync->transactionSettlesAct = true;
+}
+
 int AppDatabase::getPendingSyncCount(const QString &bizId)
 {
     qint64 total = 0;

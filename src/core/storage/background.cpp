@@ -555,6 +555,25 @@ QList<std::pair<QString, QString>> touchedRowsOf(const QJsonObject &row)
     return rows;
 }
 
+// Whether a refusal of a call of `kind` is undone here by putting stock back
+// or taking it out (AppDatabase::undoRefusedCall).
+bool undoesStock(const QString &kind)
+{
+    return kind == QLatin1String("transfer_batch") || kind == QLatin1String("dispatch_waybill")
+        || kind == QLatin1String("receive_waybill");
+}
+
+// The stock items a kept call touches.
+QStringList itemsTouched(const QJsonObject &row)
+{
+    QStringList items;
+    for (const auto &[table, id] : touchedRowsOf(row)) {
+        if (table == QLatin1String("inventory") && !items.contains(id))
+            items << id;
+    }
+    return items;
+}
+
 // Whether a push of row `key` is on its way, or committed and about to go.
 bool pushGoing(const SyncState &state, const QString &key)
 {
@@ -776,6 +795,8 @@ QString idBeforeAction(const QString &path)
 // source. An undo that fails leaves the call marked refused all the same.
 void settleRefusedCall(AppDatabase &database, const QJsonObject &row, const QString &error)
 {
+    // The undo stands over a pull that read the service before the refusal.
+    database.keepFromPullGoing();
     try {
         if (row.value(QStringLiteral("kind")).toString() == QLatin1String("complete_production_batch"))
             database.settleRefusedRunOutput(idBeforeAction(row.value(QStringLiteral("path")).toString()),
@@ -906,6 +927,23 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                         && !bizId.isEmpty()) {
                         const QString runId = idBeforeAction(call.path);
                         co_await database->readRunFromServiceNow(bizId, runId);
+                        if (state->storeGone()) {
+                            stopped = true;
+                            break;
+                        }
+                    }
+                    // A move, dispatch or receipt undone here put the stock
+                    // back on this computer's copy, which the act that won
+                    // may have changed: the items it touched are read from
+                    // the service now, so that they show the service's
+                    // figures at once, never that copy with the stock put back.
+                    if (undoesStock(call.kind) && !bizId.isEmpty()) {
+                        const QStringList items = itemsTouched(row);
+                        for (const QString &itemId : items) {
+                            co_await database->readItemFromServiceNow(bizId, itemId);
+                            if (state->storeGone())
+                                break;
+                        }
                         if (state->storeGone()) {
                             stopped = true;
                             break;

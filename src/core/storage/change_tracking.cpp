@@ -30,8 +30,18 @@ QString textOf(sqlite3_value *value)
 void rowChangedFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     auto *state = static_cast<SyncState *>(sqlite3_user_data(context));
-    if (argc == 2 && !state->marking && !state->lowering && !state->rows.isEmpty() && sqlite3_value_type(argv[1]) != SQLITE_NULL)
-        state->rowChanged(SyncState::keyOf(textOf(argv[0]), textOf(argv[1])));
+    if (argc == 2 && sqlite3_value_type(argv[1]) != SQLITE_NULL) {
+        const bool watched = !state->marking && !state->lowering && !state->rows.isEmpty();
+        // While a pull is going, every row written is noted: the transaction
+        // may turn out to be one whose rows that pull keeps.
+        if (watched || state->pulling) {
+            const QString key = SyncState::keyOf(textOf(argv[0]), textOf(argv[1]));
+            if (state->pulling)
+                state->writtenInTransaction.insert(key);
+            if (watched)
+                state->rowChanged(key);
+        }
+    }
     sqlite3_result_null(context);
 }
 
@@ -195,6 +205,14 @@ void SyncState::settledWhilePulling(const QString &table, const QStringList &ids
         return;
     for (const QString &id : ids)
         settledRows.insert(keyOf(table, id));
+}
+
+void SyncState::outermostTransactionEdge(bool committed)
+{
+    if (committed && transactionSettlesAct && pulling)
+        settledRows.unite(writtenInTransaction);
+    writtenInTransaction.clear();
+    transactionSettlesAct = false;
 }
 
 // Rows changed that the update hook did not see: a DELETE without WHERE

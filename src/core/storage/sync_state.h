@@ -188,6 +188,22 @@ struct SyncState
     QSet<QString> settledRows;
     QSet<QString> settledCallIds;
 
+    // --- what an act the service took, or the undo of one it refused, wrote ---
+    // A pull going may have read the service before that act (a one-time act
+    // asked first, or settled at a start) or that refusal: every row of a
+    // pushed table written by such a transaction is kept by that pull as it
+    // is here (it joins `settledRows` at the outermost commit); the next pull
+    // brings the service's copy. While a pull is going, the connection's row
+    // triggers note each row the outermost transaction open writes
+    // (`writtenInTransaction`, emptied when one begins and when it ends);
+    // AppDatabase::keepFromPullGoing() marks that transaction as one of
+    // those (`transactionSettlesAct`).
+    QSet<QString> writtenInTransaction;
+    bool transactionSettlesAct = false;
+    // The outermost transaction begins (`committed` false), commits or rolls
+    // back (false).
+    void outermostTransactionEdge(bool committed);
+
     // --- what form saves' pushes wait to send (table pending_form_keys) ---
     // Whether the table may hold a row: until a form's save writes one in
     // this session, or one is found there, a whole push has none to clear.

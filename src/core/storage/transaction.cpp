@@ -1,6 +1,7 @@
 #include "core/storage/transaction.h"
 
 #include "core/storage/app_database.h"
+#include "core/storage/sync_state.h"
 
 #include <QDebug>
 
@@ -66,6 +67,8 @@ Transaction::Transaction(AppDatabase &database)
     // Outside any transaction a SAVEPOINT begins one; inside, it nests.
     database.exec(savepointTexts(m_depth).open);
     database.m_txDepth = m_depth + 1;
+    if (m_depth == 0)
+        database.m_sync->outermostTransactionEdge(false);
 }
 
 Transaction::~Transaction()
@@ -104,6 +107,7 @@ void Transaction::commit()
         return;
     }
 
+    m_database.m_sync->outermostTransactionEdge(true);
     auto callbacks = std::move(pending);
     pending.clear();
     for (const auto &entry : callbacks)
@@ -117,6 +121,8 @@ void Transaction::rollback() noexcept
     std::erase_if(pending, [this](const auto &entry) { return entry.first >= m_depth; });
     if (m_database.m_txDepth > m_depth)
         m_database.m_txDepth = m_depth;
+    if (m_depth == 0)
+        m_database.m_sync->outermostTransactionEdge(false);
     try {
         const QString name = savepointName(m_depth);
         // ROLLBACK TO keeps the savepoint open; RELEASE then ends it (and, at

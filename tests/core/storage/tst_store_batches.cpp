@@ -522,9 +522,11 @@ private Q_SLOTS:
         waitTask(background::drainPendingCalls(*f.db));
         QVERIFY(f.waitForBackground());
 
-        QCOMPARE(batchQty(f, QStringLiteral("b1")), 30);
+        // Undone, the batch shows what the service holds at once: the 5
+        // another computer left, not this computer's older 30.
+        QCOMPARE(batchQty(f, QStringLiteral("b1")), 5);
         QCOMPARE(count(f, kBatches, QStringLiteral("location_id = 'Lekki'")), 0);
-        QCOMPARE(itemQty(f, kItem), 30);
+        QCOMPARE(itemQty(f, kItem), 5);
         const QString line = QStringLiteral(
             "Transfer undone: the service refused to move 25 Rice 50kg from Ikeja to Lekki, probably because that "
             "stock was sold or moved on another computer meanwhile. The stock is back at Ikeja on this computer; "
@@ -574,7 +576,7 @@ private Q_SLOTS:
             f.db->addTransferWaybill(waybill, QStringLiteral("key-1"));
         QVERIFY(f.waitForBackground());
 
-        QCOMPARE(batchQty(f, QStringLiteral("b1")), 30);
+        QCOMPARE(batchQty(f, QStringLiteral("b1")), 5);
         QCOMPARE(f.db->getWaybills(f.bizId).value(0).status, Waybill::statusCancelled);
         const QList<QJsonObject> pushed = bodiesTo(f, QStringLiteral("/api/inventory/waybills/"));
         QVERIFY(!pushed.isEmpty());

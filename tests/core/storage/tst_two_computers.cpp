@@ -1980,9 +1980,12 @@ private Q_SLOTS:
         sendAll(f, *f.db);
         sendAll(f, *other.db);
 
-        // The second is undone on its computer, before any pull.
+        // The second is undone on its computer, before any pull, which shows
+        // what the service holds at once: not its own older copy of the
+        // warehouse with the 60 put back.
         QCOMPARE(serviceStock(f, kMilk), std::make_pair(qint64(18), qint64(18)));
-        QCOMPARE(milkAt(*other.db, kApapa), 78);
+        QCOMPARE(milkAt(*other.db, kApapa), 18);
+        QCOMPARE(itemQtyOf(*other.db, kMilk), 18);
         QCOMPARE(waybillOn(*other.db, f.bizId, toMain.id)->status, Waybill::statusCancelled);
         QCOMPARE(serviceWaybill(f, toMain.id).value(QStringLiteral("status")).toString(), Waybill::statusCancelled);
         const QStringList named = other.db->refusedTransferLines(f.bizId);
@@ -2068,7 +2071,14 @@ private Q_SLOTS:
         sendAll(f, *other.db);
         sendAll(f, *f.db);
 
-        QCOMPARE(milkAt(*f.db, kLekki), 0);
+        // Its own receipt undone, this computer shows at once what the
+        // service holds: the other computer's receipt of the 60.
+        QCOMPARE(milkAt(*f.db, kLekki), 60);
+        QCOMPARE(stockOf(*f.db, kMilk), 78);
+        QCOMPARE(AppDatabaseTestAccess(*f.db)
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM inventory_batches WHERE location_id = ?"), {kLekki})
+                     .toInt(),
+                 1);
         QCOMPARE(f.db->refusedTransferLines(f.bizId),
                  QStringList{QStringLiteral("Receipt undone: waybill %1 was already received on another computer, so "
                                             "the stock this computer added for it at Lekki Branch was taken back "
@@ -2137,6 +2147,140 @@ private Q_SLOTS:
         };
         QCOMPARE(idsAt(*f.db), QStringList{key + QStringLiteral(":30")});
         QCOMPARE(idsAt(*other.db), idsAt(*f.db));
+    }
+
+    // Both computers move stock out of one batch of 25 while the service is
+    // down: the other computer's 20 reach it first, and this computer, having
+    // pulled that move, has its own 15 refused. The undo shows the service's
+    // figures at once (5 left at the source, the other's 20 at Lekki), never
+    // this computer's older copy of the source with its 15 put back, also
+    // when a pull that read the service before the refusal is going.
+    void aRefusedMoveShowsTheServicesStockAtOnce_data()
+    {
+        QTest::addColumn<bool>("pullGoing");
+        QTest::newRow("no pull going") << false;
+        QTest::newRow("a pull read before the refusal") << true;
+    }
+    void aRefusedMoveShowsTheServicesStockAtOnce()
+    {
+        QFETCH(bool, pullGoing);
+        StoreFixture f;
+        seedWarehouseMilk(f, 25);
+        OtherComputer other(f);
+        f.fake.scriptReply(QStringLiteral("/api/inventory/batches/b-milk/transfer/"), {503}, -1, "POST");
+        QVERIFY(f.db->transferBatch(QStringLiteral("b-milk"), kLekki, 15, QString()));
+        QVERIFY(other.db->transferBatch(QStringLiteral("b-milk"), kLekki, 20, QString()));
+        sendAll(f, *f.db);
+        sendAll(f, *other.db);
+        f.fake.clearScripts();
+        sendAll(f, *other.db);
+        QCOMPARE(serviceStock(f, kMilk), std::make_pair(qint64(25), qint64(25)));
+        pullWhole(f, *f.db);
+        QCOMPARE(milkAt(*f.db, kApapa), 10);
+        QCOMPARE(milkAt(*f.db, kLekki), 35);
+
+        std::optional<QCoro::Task<AppDatabase::PullResult>> pull;
+        if (pullGoing) {
+            f.fake.holdAnswers(QStringLiteral("/api/inventory/"));
+            pull.emplace(f.db->pullRecentChanges(f.bizId));
+            QTRY_COMPARE(f.fake.heldAnswers(), 1);
+            f.fake.stopHolding();
+        }
+        QCoro::Task<int> sending = background::sendPendingCalls(*f.db);
+        if (pull) {
+            // Refused and undone while the pull's list is on its way.
+            QTRY_COMPARE(
+                f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE refused_at IS NOT NULL")).toInt(),
+                1);
+            f.fake.releaseAnswers();
+            QVERIFY(waitTask(std::move(*pull)).complete);
+        }
+        waitTask(std::move(sending));
+
+        QCOMPARE(f.db->refusedTransferLines(f.bizId).size(), 1);
+        QCOMPARE(milkAt(*f.db, kApapa), 5);
+        QCOMPARE(milkAt(*f.db, kLekki), 20);
+        QCOMPARE(stockOf(*f.db, kMilk), 25);
+        QCOMPARE(itemQtyOf(*f.db, kMilk), 25);
+        QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+    }
+
+    // A batch this computer made with the service down (a shipment received
+    // at the branch, stock moved to another place) keeps its stock through a
+    // pull that read the stock list before its call reached the service:
+    // the call goes while the list is on its way, and that list, which does
+    // not name the batch yet, leaves it as it is here.
+    void aBatchMadeOfflineKeepsItsStockThroughAnOlderList_data()
+    {
+        QTest::addColumn<bool>("receipt");
+        QTest::newRow("a shipment received") << true;
+        QTest::newRow("stock moved") << false;
+    }
+    void aBatchMadeOfflineKeepsItsStockThroughAnOlderList()
+    {
+        QFETCH(bool, receipt);
+        StoreFixture f;
+        seedWarehouseMilk(f, 78);
+        if (receipt) {
+            f.fake.scriptReply(kDispatchPath, {503}, -1, "POST");
+            const Waybill sent = f.db->dispatchWaybillFromWarehouse(f.bizId, kApapa, milkLines(20), QString(),
+                                                                    QStringLiteral("staff-1"), QStringLiteral("Bola"),
+                                                                    kMainShop);
+            f.fake.scriptReply(QStringLiteral("/api/inventory/waybills/%1/receive/").arg(sent.id), {503}, -1, "POST");
+            receiveAsked(*f.db, sent, QStringLiteral("Bola"));
+        } else {
+            f.fake.scriptReply(QStringLiteral("/api/inventory/batches/b-milk/transfer/"), {503}, -1, "POST");
+            QVERIFY(f.db->transferBatch(QStringLiteral("b-milk"), kMainShop, 20, QString()));
+        }
+        sendAll(f, *f.db);
+        QCOMPARE(milkAt(*f.db, kMainShop), 20);
+        QVERIFY(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls")).toInt() > 0);
+
+        f.fake.clearScripts();
+        f.fake.holdAnswers(QStringLiteral("/api/inventory/"));
+        QCoro::Task<AppDatabase::PullResult> pull = f.db->pullRecentChanges(f.bizId);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        f.fake.stopHolding();
+        waitTask(background::sendPendingCalls(*f.db));
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls")).toInt(), 0);
+        QCOMPARE(serviceStock(f, kMilk), std::make_pair(qint64(78), qint64(78)));
+        f.fake.releaseAnswers();
+        QVERIFY(waitTask(std::move(pull)).complete);
+
+        QCOMPARE(milkAt(*f.db, kMainShop), 20);
+        QCOMPARE(milkAt(*f.db, kApapa), 58);
+        QCOMPARE(stockOf(*f.db, kMilk), 78);
+        QCOMPARE(itemQtyOf(*f.db, kMilk), 78);
+        pullWhole(f, *f.db);
+        QCOMPARE(milkAt(*f.db, kMainShop), 20);
+        QCOMPARE(stockOf(*f.db, kMilk), 78);
+    }
+
+    // A move asked of the service first and stored here while a pull's
+    // stock list, read before the move, is on its way: that pull leaves the
+    // moved stock as the move left it, with no moment showing the source's
+    // older figure beside the new batch.
+    void aMoveAskedFirstStandsOverAnOlderList()
+    {
+        StoreFixture f;
+        seedWarehouseMilk(f, 78);
+        f.fake.holdAnswers(QStringLiteral("/api/inventory/"));
+        QCoro::Task<AppDatabase::PullResult> pull = f.db->pullRecentChanges(f.bizId);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        f.fake.stopHolding();
+        const QString key = QStringLiteral("key-move");
+        QVERIFY(waitTask(f.db->transferBatchAtService(QStringLiteral("b-milk"), kLekki, 30, QString(), key)));
+        QVERIFY(f.db->transferBatch(QStringLiteral("b-milk"), kLekki, 30, QString(), true, key));
+        f.fake.releaseAnswers();
+        QVERIFY(waitTask(std::move(pull)).complete);
+
+        QCOMPARE(milkAt(*f.db, kApapa), 48);
+        QCOMPARE(milkAt(*f.db, kLekki), 30);
+        QCOMPARE(stockOf(*f.db, kMilk), 78);
+        QCOMPARE(itemQtyOf(*f.db, kMilk), 78);
+        pullWhole(f, *f.db);
+        QCOMPARE(milkAt(*f.db, kApapa), 48);
+        QCOMPARE(stockOf(*f.db, kMilk), 78);
     }
 };
 

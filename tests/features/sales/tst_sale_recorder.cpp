@@ -954,6 +954,54 @@ private Q_SLOTS:
         QVERIFY(reopened->takeActsToAnnounce().isEmpty());
     }
 
+    // The program ends (a power cut) while it asks the service for an act,
+    // before the service got the ask. At the next start a pull reads the
+    // stock list, and while that list is on its way the act is asked again
+    // and recorded here: the pull, whose list is older than the act, leaves
+    // what the act wrote as it is (the phone sold, the batch moved) rather
+    // than showing the older copy until the next pull.
+    void anActSettledAtStartStandsOverAnOlderPull_data()
+    {
+        anActTakenAsItsProgramEndsIsRecordedOnceAtTheNextStart_data();
+    }
+    void anActSettledAtStartStandsOverAnOlderPull()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, recordedOnce);
+        StoreFixture f;
+        seed(f);
+        const std::function<AskedAct(StoreFixture &)> acts[] = {
+            phoneSale, proformaConversion, runOutput, runDelete, transfer, dispatch, receipt, exchangeForAPhone};
+        AskedAct act = acts[kind](f);
+        QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*f.db));
+        QVERIFY(f.waitForBackground());
+        const QJsonObject beforeTheAsk = f.fake.saveState();
+
+        // The ask never reached the service: what it would have done is
+        // not there.
+        EndedAsking ended(f, act);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        f.fake.stopHolding();
+        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        QVERIFY(f.fake.loadState(beforeTheAsk));
+
+        // The next start: a pull reads the stock list as the service holds
+        // it before the act; the act is settled while the list is on its way.
+        f.fake.holdAnswers(QStringLiteral("/api/inventory/"));
+        QCoro::Task<AppDatabase::PullResult> pull = reopened->pullRecentChanges(f.bizId);
+        QTRY_COMPARE(f.fake.heldAnswers(), 2);
+        f.fake.stopHolding();
+        QCoro::Task<void> settling = reopened->settleIntents();
+        QTRY_COMPARE(act.recorded(*reopened), recordedOnce);
+        // (The program that ended never reads its answer.)
+        f.fake.releaseAnswersTo(QStringLiteral("/api/inventory/"));
+        QVERIFY(waitTask(std::move(pull)).ran);
+        QCOMPARE(act.recorded(*reopened), recordedOnce);
+        waitTask(std::move(settling));
+        QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
+    }
+
     // The service carried out a shipment's dispatch or receipt as the
     // program ended, but the next start cannot store it here (the disk
     // refuses the write): it is named on the Cloud Sync card, its intent

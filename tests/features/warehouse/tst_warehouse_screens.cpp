@@ -581,8 +581,9 @@ private slots:
 
     // Sent while the service was down, a dispatch of 6 is refused when it
     // comes back (another computer sent 8 of the 10 meanwhile) and undone
-    // here with no pull after it: the page reads again at once, its stock
-    // value back where it was.
+    // here with no pull after it: the page reads again at once and shows
+    // what the service holds, the 2 the other computer left (never this
+    // computer's older 10).
     void aDispatchUndoneAfterARefusalIsReadAgain()
     {
         WarehouseSetup s;
@@ -603,8 +604,8 @@ private slots:
         s.f.fake.clearScripts();
         const background::OutboxRun run = waitTask(background::drainPendingCalls(*s.f.db));
         QCOMPARE(run.refused.size(), 1);
-        QCOMPARE(s.heldAt(kWh), 10);
-        QTRY_COMPARE(statValue(page, "whStockValue"), before);
+        QCOMPARE(s.heldAt(kWh), 2);
+        QTRY_COMPARE(statValue(page, "whStockValue"), QStringLiteral("STOCK VALUE|₦228"));
         QTRY_VERIFY(!page->logShown().isEmpty() && page->logShown().first().isCancelled());
     }
 
