@@ -58,11 +58,12 @@ QCoro::Task<bool> askPayAgain(QWidget *over, QList<std::pair<QString, QString>> 
     co_return again == QLatin1String("again");
 }
 
-// A row of Run Payroll: a tap anywhere on it turns the tick over.
+// A row of Run Payroll: a tap anywhere on it turns the tick over; its box
+// takes the keys for it.
 class PayrollLineRow : public QFrame
 {
 public:
-    PayrollLineRow(QCheckBox *box, QWidget *parent) : QFrame(parent), m_box(box) {}
+    PayrollLineRow(QCheckBox *box, QWidget *parent) : QFrame(parent), m_box(box) { setFocusProxy(box); }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
