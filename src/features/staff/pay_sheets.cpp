@@ -58,12 +58,11 @@ QCoro::Task<bool> askPayAgain(QWidget *over, QList<std::pair<QString, QString>> 
     co_return again == QLatin1String("again");
 }
 
-// A row of Run Payroll: a tap anywhere on it turns the tick over; its box
-// takes the keys for it.
+// A row of Run Payroll: a tap anywhere on it turns the tick over.
 class PayrollLineRow : public QFrame
 {
 public:
-    PayrollLineRow(QCheckBox *box, QWidget *parent) : QFrame(parent), m_box(box) { setFocusProxy(box); }
+    PayrollLineRow(QCheckBox *box, QWidget *parent) : QFrame(parent), m_box(box) {}
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
