@@ -11,6 +11,7 @@
 #include "core/widgets/list_state_view.h"
 #include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
+#include "core/widgets/tappable_frame.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/customers/add_edit_customer_sheet.h"
@@ -26,21 +27,21 @@
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <functional>
 
 namespace {
 
-// The invoices card: a tap anywhere opens the list.
-class InvoicesLinkCard : public QFrame
+// The invoices card: a tap anywhere, or Enter with the keys on it, opens
+// the list.
+class InvoicesLinkCard : public TappableFrame
 {
 public:
-    explicit InvoicesLinkCard(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    explicit InvoicesLinkCard(std::function<void()> onTap) : TappableFrame(std::move(onTap))
     {
         setObjectName(QStringLiteral("invoicesCard"));
-        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("Invoices"));
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 12, 16, 12);
         layout->setSpacing(12);
@@ -53,16 +54,6 @@ public:
         layout->addLayout(texts, 1);
         layout->addWidget(ui::label(QStringLiteral("›"), QStringLiteral("chevron")));
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            callSafely(m_onTap);
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QWidget *agingColumn(const QString &label, const QString &kind, QLabel **count)

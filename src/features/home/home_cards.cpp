@@ -2,6 +2,7 @@
 
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
+#include "core/widgets/tappable_frame.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/home/home_style.h"
 #include "shared/models/app_user.h"
@@ -10,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -60,42 +60,14 @@ QFrame *card(QVBoxLayout **layout)
 // A frame that calls `onTap` when clicked anywhere on it, or on Return,
 // Enter or Space; reached by Tab it shows the keyboard's ring along its
 // rounded edge (`radius`) over its own colour (`around`).
-class TapFrame : public QFrame
+class TapFrame : public TappableFrame
 {
 public:
     explicit TapFrame(Tap onTap, int radius = theme::radiusCard, QRgb around = theme::white)
-        : m_onTap(std::move(onTap)), m_radius(radius), m_around(around)
+        : TappableFrame(std::move(onTap))
     {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        setRing(radius, around);
     }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QFrame::paintEvent(event);
-        QPainter painter(this);
-        theme::paintKeyRing(this, painter, QRectF(rect()), m_radius, m_around);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            callSafely(m_onTap);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-            callSafely(m_onTap);
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    Tap m_onTap;
-    int m_radius;
-    QRgb m_around;
 };
 
 // A label coloured by a `tone` the style sheet knows ("green", "amber",

@@ -563,11 +563,13 @@ void HomeScreen::rebuild()
         switcherBox = new QWidget;
         auto *switcherLayout = new QVBoxLayout(switcherBox);
         switcherLayout->setContentsMargins(16, 10, 16, 10);
-        bar = new LocationSwitcherBar(data);
+        // Made inside its box, and the box placed before it is shown: a
+        // widget shown without a parent opens as a window of its own.
+        bar = new LocationSwitcherBar(data, switcherBox);
         switcherLayout->addWidget(bar);
     }
-    switcherBox->setVisible(!bar->isHidden());
     m_columnLayout->addWidget(switcherBox);
+    switcherBox->setVisible(!bar->isHidden());
     shown.switcherBox = switcherBox;
     shown.switcher = bar;
 

@@ -8,6 +8,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/desktop_max_width.h"
 #include "core/widgets/screen_page.h"
+#include "core/widgets/tappable_frame.h"
 #include "core/widgets/toggle_switch.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
@@ -24,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -59,26 +59,15 @@ Location build(const Input &input, const QString &bizId, const Location *editing
 
 namespace {
 
-// A card the whole of which takes a tap.
-class LocationCard : public QFrame
+// A card the whole of which takes a tap, and Enter with the keys on it.
+class LocationCard : public TappableFrame
 {
 public:
-    LocationCard(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    explicit LocationCard(std::function<void()> onTap) : TappableFrame(std::move(onTap))
     {
         setObjectName(QStringLiteral("locationCard"));
         setAttribute(Qt::WA_StyledBackground);
-        setCursor(Qt::PointingHandCursor);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            callSafely(m_onTap);
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QLabel *locationBadge(const QString &text, const QString &kind)
@@ -254,7 +243,9 @@ LocationsScreen::LocationsScreen(const ScreenArgs &args, QWidget *parent)
     columnLayout->addWidget(new LocationSwitcherBar(m_data, column));
 
     auto *reports = new LocationCard([this] { push(QStringLiteral("/reports")); });
+    m_reportsCard = reports;
     reports->setProperty("card", QStringLiteral("reports"));
+    reports->setAccessibleName(tr("Cascaded & Location Reports"));
     auto *reportsRow = new QHBoxLayout(reports);
     reportsRow->setContentsMargins(14, 12, 14, 12);
     reportsRow->addWidget(ui::label(QStringLiteral("📊"), QStringLiteral("locationTile")));
@@ -325,6 +316,7 @@ void LocationsScreen::rebuild()
             runAction(this, [this, location](QPointer<QWidget>) -> QCoro::Task<void> { co_await openForm(location); });
         });
         card->setProperty("locationId", location.id);
+        card->setAccessibleName(location.name);
         auto *outer = new QVBoxLayout(card);
         outer->setContentsMargins(14, 12, 14, 12);
         auto *row = new QHBoxLayout;
@@ -373,4 +365,10 @@ void LocationsScreen::rebuild()
         }
         m_cards->addWidget(card);
     }
+    // Cards made again join the window's Tab chain at its end (after the
+    // footer): they go back under the reports card, as they read.
+    QWidget *after = m_reportsCard;
+    for (int i = 0; i < m_cards->count(); ++i)
+        if (QWidget *card = m_cards->itemAt(i)->widget(); card && !ui::isLeaving(card))
+            after = ui::tabAfter(after, card);
 }

@@ -56,4 +56,5 @@ private:
     SharedData &m_data;
     QPointer<Router> m_router;
     QVBoxLayout *m_cards = nullptr;
+    QWidget *m_reportsCard = nullptr; // the location cards follow it to Tab
 };

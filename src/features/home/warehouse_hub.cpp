@@ -2,9 +2,11 @@
 
 #include "core/providers/shared_data.h"
 #include "core/router/router.h"
+#include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/screen_page.h"
+#include "core/widgets/tappable_frame.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/warehouse/warehouse_pages.h"
 #include "shared/models/app_user.h"
@@ -12,24 +14,23 @@
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace {
 
-class HubCard : public QFrame
+// A card of the hub; with an action, a Tab stop that Enter opens.
+class HubCard : public TappableFrame
 {
 public:
     HubCard(const QString &kind, const QString &emoji, const QString &title, const QString &subtitle,
             std::function<void()> onTap)
-        : m_onTap(std::move(onTap))
+        : TappableFrame(std::move(onTap))
     {
         setObjectName(QStringLiteral("hubCard"));
         setProperty("kind", kind);
         setAttribute(Qt::WA_StyledBackground);
         setAccessibleName(title);
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
+        setRing(theme::radiusCard, kind == u"stock" ? theme::brand : theme::white);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 14, 16, 14);
         row->setSpacing(14);
@@ -41,19 +42,9 @@ public:
         line->setWordWrap(true);
         texts->addWidget(line);
         row->addLayout(texts, 1);
-        if (m_onTap)
+        if (tappable())
             row->addWidget(ui::label(QStringLiteral("›"), QStringLiteral("hubChevron")));
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            callSafely(m_onTap);
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 } // namespace

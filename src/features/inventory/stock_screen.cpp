@@ -19,6 +19,7 @@
 #include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/segment_toggle.h"
+#include "core/widgets/tappable_frame.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/checkout/checkout_fields.h"
@@ -200,15 +201,16 @@ private:
     QVBoxLayout *m_groupsLayout = nullptr;
 };
 
-// A tile of the services grid.
-class ServiceTile : public QFrame
+// A tile of the services grid: a click, or Enter or Space with the keys on
+// it, opens the service.
+class ServiceTile : public TappableFrame
 {
 public:
-    ServiceTile(const Service &service, std::function<void()> tap) : m_tap(std::move(tap))
+    ServiceTile(const Service &service, std::function<void()> tap) : TappableFrame(std::move(tap))
     {
         setObjectName(QStringLiteral("serviceTile"));
         setAccessibleName(service.name);
-        setCursor(Qt::PointingHandCursor);
+        setRing(16);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(8, 10, 8, 10);
         column->setSpacing(4);
@@ -234,16 +236,6 @@ public:
         }
         column->addStretch(1);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            callSafely(m_tap);
-    }
-
-private:
-    std::function<void()> m_tap;
 };
 
 } // namespace

@@ -269,7 +269,9 @@ void TableTabCard::build()
         connect(m_checkout, &QPushButton::clicked, this, &TableTabCard::checkout);
         foot->addWidget(m_checkout, 1);
     }
-    m_more = new QToolButton;
+    // Made inside the card: hidden or shown before the layout takes it, a
+    // button without a parent would open as a window of its own.
+    m_more = new QToolButton(this);
     m_more->setObjectName(QStringLiteral("tableCloseWithoutSale"));
     m_more->setText(QStringLiteral("⋯"));
     m_more->setToolTip(QStringLiteral("Close without a sale"));

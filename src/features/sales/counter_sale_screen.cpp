@@ -562,6 +562,14 @@ void CounterSaleScreen::rebuildCart()
     else
         m_cartPanel->setMaximumWidth(QWIDGETSIZE_MAX), m_cartPanel->setMinimumWidth(0);
 
+    // "Clear all" is a stop only while there is something to clear; the
+    // keys on it as it empties the cart go on to the search.
+    const bool keysOnClear = m_clearAll->hasFocus();
+    m_clearAll->setFocusPolicy(m_cart.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
+    if (keysOnClear && m_cart.isEmpty())
+        m_searchField->setFocus(m_clearAll->property("keyboardFocus").toBool() ? Qt::TabFocusReason
+                                                                                 : Qt::OtherFocusReason);
+
     // The keys on a line's − or + stay on that button of the line made
     // again (the search when the line went).
     QWidget *lines = m_cartLines->parentWidget();

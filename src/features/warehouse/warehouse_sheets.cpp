@@ -188,7 +188,7 @@ WarehouseItemPicker::WarehouseItemPicker(const QString &searchName, const QStrin
     connect(m_search, &QLineEdit::textEdited, this, [this] { rebuild(); });
     connect(change, &QPushButton::clicked, this, [this] {
         clear();
-        m_search->setFocus();
+        m_search->setFocus(Qt::TabFocusReason);
     });
     rebuild();
 }
@@ -219,6 +219,8 @@ void WarehouseItemPicker::rebuild()
         m_pickedText->setText(text);
         return;
     }
+    // The candidates come right after the search, to Tab as they read.
+    QWidget *after = m_search;
     for (const InventoryItem &item : warehouserules::candidates(m_items, m_search->text())) {
         QString text = item.name;
         if (m_withQuantity)
@@ -232,10 +234,14 @@ void WarehouseItemPicker::rebuild()
             m_picked = item;
             m_search->setText(item.name);
             rebuild();
+            // The candidate pressed goes: the keys go on to what comes next.
+            if (m_next)
+                m_next->setFocus(Qt::TabFocusReason);
             emit changed();
         });
         m_candidates->addWidget(button);
         button->show();
+        after = ui::tabAfter(after, button);
     }
 }
 
@@ -326,6 +332,7 @@ ReceiveGoodsSheet::ReceiveGoodsSheet(QWidget *from, SharedData &data, const Loca
     column->addStretch(1);
     setPrimaryButton(m_submit);
     setInitialFocus(m_picker->search());
+    m_picker->setNext(m_qty);
 
     connect(newProduct, &QPushButton::clicked, this, [this] { setNewProduct(true); });
     connect(newCancel, &QPushButton::clicked, this, [this] { setNewProduct(false); });
@@ -343,7 +350,10 @@ void ReceiveGoodsSheet::setNewProduct(bool on)
         m_picker->clear();
     m_pickBlock->setVisible(!on);
     m_newBlock->setVisible(on);
-    (on ? static_cast<QWidget *>(m_productName) : m_picker->search())->setFocus();
+    // Switched by the user, the keys go to the first field of what shows
+    // (the sheet opening gives them to the search itself).
+    if (isOpen())
+        (on ? static_cast<QWidget *>(m_productName) : m_picker->search())->setFocus(Qt::TabFocusReason);
 }
 
 bool ReceiveGoodsSheet::hasUnsavedChanges() const
@@ -479,7 +489,9 @@ DispatchSheet::DispatchSheet(QWidget *from, SharedData &data, const Location &wa
     column->addWidget(whCancel(this, host));
     column->addStretch(1);
     setPrimaryButton(m_submit);
-    setInitialFocus(m_picker->search());
+    // It opens on what it asks first: where the goods go.
+    setInitialFocus(m_chips.isEmpty() ? static_cast<QWidget *>(m_picker->search()) : m_chips.first());
+    m_picker->setNext(m_qty);
 
     connect(add, &QPushButton::clicked, this, &DispatchSheet::addLine);
     connect(m_submit, &QPushButton::clicked, this, &DispatchSheet::submit);
@@ -520,6 +532,8 @@ void DispatchSheet::addLine()
         m_picker->clear();
         m_qty->clear();
         showLines();
+        // On to the next item, as Receive Goods does.
+        m_picker->search()->setFocus(Qt::TabFocusReason);
         co_return;
     });
 }

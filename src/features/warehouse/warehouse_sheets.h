@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroFwd>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -38,6 +39,8 @@ public:
     const std::optional<InventoryItem> &picked() const { return m_picked; }
     void clear();
     QLineEdit *search() const { return m_search; }
+    // Where the keys go once a candidate is picked (the quantity).
+    void setNext(QWidget *next) { m_next = next; }
 
 signals:
     void changed();
@@ -52,6 +55,7 @@ private:
     QWidget *m_pickedBox;
     QLabel *m_pickedText;
     QVBoxLayout *m_candidates;
+    QPointer<QWidget> m_next;
 };
 
 class ReceiveGoodsSheet : public BottomSheet

@@ -18,6 +18,7 @@
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QAbstractSpinBox>
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -532,6 +534,258 @@ struct RouteKeysRow
 
 Q_DECLARE_METATYPE(RouteKeysRow)
 
+namespace {
+
+// Whether the mouse opens `widget`: it shows the hand, which a control is
+// given to say that a click on it does something (a card, a tile, a row
+// with a chevron, a button), and it is shown and takes input.
+bool routeKeysMouseOpens(const QWidget *widget)
+{
+    return widget->isVisible() && widget->isEnabled() && widget->testAttribute(Qt::WA_SetCursor) &&
+           widget->cursor().shape() == Qt::PointingHandCursor && !routeKeysIsField(widget);
+}
+
+// What takes the keys for `widget`: its focus proxy, the scrolled view of
+// a port, else itself.
+QWidget *routeKeysKeysOf(QWidget *widget)
+{
+    if (QWidget *proxy = widget->focusProxy())
+        return proxy;
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget->parentWidget()); area && area->viewport() == widget)
+        return area;
+    return widget;
+}
+
+// The widgets under `root` the mouse opens, in the order they were made.
+QList<QWidget *> routeKeysOpeners(QWidget *root)
+{
+    QList<QWidget *> openers;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (routeKeysMouseOpens(w))
+            openers << w;
+    return openers;
+}
+
+// Gives `stop` the keys as Tab does and presses Return on it: whether it
+// took the key itself, rather than letting it go to what holds it.
+bool routeKeysTakesEnter(QWidget *stop)
+{
+    routeKeysGiveKeys(stop);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier); // accepted unless passed on
+    static_cast<QObject *>(stop)->event(&press);
+    if (stop->isVisible()) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        static_cast<QObject *>(stop)->event(&release);
+    }
+    return press.isAccepted();
+}
+
+// Every widget the mouse opens under the place `place` gives is a Tab stop,
+// and one that is not a button (a button's Enter is the window's, pressing
+// the focused button) answers Return itself. Each is pressed in turn:
+// `place` gives the place again as it was (what the Enter opened closed, or
+// the place made anew), or null when it cannot.
+QStringList routeKeysOpenerFaults(RouteKeysApp &a, const std::function<QWidget *()> &place, const QString &where,
+                                  int *checked = nullptr)
+{
+    QStringList faults;
+    for (int i = 0;; ++i) {
+        QWidget *root = place();
+        if (!root) {
+            faults << where + QStringLiteral(": not shown again after an Enter");
+            break;
+        }
+        const QList<QWidget *> openers = routeKeysOpeners(root);
+        if (i >= openers.size())
+            break;
+        QWidget *opener = openers.at(i);
+        QWidget *stop = routeKeysKeysOf(opener);
+        const QString name = where + QStringLiteral(": ") + routeKeysName(opener);
+        if (checked)
+            ++*checked;
+        if (!(stop->focusPolicy() & Qt::TabFocus)) {
+            faults << name + QStringLiteral(" opens by the mouse but is no Tab stop");
+            continue;
+        }
+        if (qobject_cast<QAbstractButton *>(stop))
+            continue;
+        BottomSheet *sheetBefore = a.sheet(0);
+        QWidget *screenBefore = a.router->currentScreen();
+        if (!routeKeysTakesEnter(stop))
+            faults << name + QStringLiteral(" opens by the mouse but does not answer Enter");
+        // What it opened (a sheet, a screen) is on its way.
+        (void)QTest::qWaitFor(
+            [&] {
+                return runningActions() == 0 || a.sheet(0) != sheetBefore || a.router->currentScreen() != screenBefore;
+            },
+            2000);
+        QCoreApplication::processEvents();
+    }
+    return faults;
+}
+
+// The place `root` of the app shown again for the next Enter: the sheets
+// laid over it closed; when it went (another screen shown, its sheet
+// closed), made anew by `remake`.
+QWidget *routeKeysPlaceAgain(RouteKeysApp &a, QPointer<QWidget> &root, const std::function<QWidget *()> &remake)
+{
+    bool closed = false;
+    for (int guard = 0; guard < 10 && root; ++guard) {
+        BottomSheet *top = a.sheet(0);
+        if (!top || top->isAncestorOf(root))
+            break;
+        top->finish(false);
+        closed = true;
+        QCoreApplication::processEvents();
+    }
+    // The work of what closed ends (a sheet's own opening runs on while it
+    // is open).
+    const int running = runningActions();
+    if (closed)
+        (void)QTest::qWaitFor([&] { return runningActions() < running || runningActions() == 0; }, 2000);
+    QWidget *screen = a.router->currentScreen();
+    BottomSheet *top = a.sheet(0);
+    const bool shown = root && root->isVisible() &&
+                       ((screen && (screen == root || screen->isAncestorOf(root))) || (top && top->isAncestorOf(root)));
+    if (!shown) {
+        a.closeSheets();
+        root = remake();
+        a.notes.clear();
+    }
+    a.activate();
+    return root;
+}
+
+
+// The window made the active one again, when a step of a row took that
+// away (the offscreen platform does, as a native child window is made):
+// the keys given again as a sheet or screen gives them, when they lost
+// their mark on the way.
+void routeKeysActive(RouteKeysApp &a)
+{
+    const bool was = a.window.isActiveWindow();
+    a.activate();
+    QWidget *focused = QApplication::focusWidget();
+    if (!was && focused && !focused->property("keyboardFocus").toBool()) {
+        focused->clearFocus();
+        focused->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+// The hub of the demo's warehouse, opened by Enter on its "🏭 Open Hub" on
+// Locations: the hub, once it shows.
+QWidget *routeKeysWarehouseHub(RouteKeysApp &a, QWidget *screen)
+{
+    QPushButton *open = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (auto *button : screen->findChildren<QPushButton *>())
+                if (button->text() == QStringLiteral("🏭 Open Hub") && button->isVisible()) {
+                    open = button;
+                    return true;
+                }
+            return false;
+        },
+        5000);
+    if (!open)
+        return nullptr;
+    routeKeysActive(a);
+    routeKeysEnter(open);
+    QWidget *hub = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            hub = a.router->currentScreen();
+            return hub && hub->objectName() == u"warehouseHub" && routeKeysFirstStop(hub);
+        },
+        5000);
+    routeKeysActive(a);
+    return hub && hub->objectName() == u"warehouseHub" ? hub : nullptr;
+}
+
+// The warehouse's stock screen, opened by Enter on the hub's "Manage Stock"
+// card, once what it reads has arrived.
+QWidget *routeKeysWarehouseStock(RouteKeysApp &a, QWidget *screen)
+{
+    QWidget *hub = routeKeysWarehouseHub(a, screen);
+    QWidget *manage = hub ? routeKeysFind(hub, QStringLiteral("Manage Stock")) : nullptr;
+    if (!manage)
+        return nullptr;
+    routeKeysEnter(manage);
+    QWidget *stock = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            stock = a.router->currentScreen();
+            if (!stock || stock->objectName() != u"warehouseInventory" || runningActions() != 0)
+                return false;
+            auto *list = qobject_cast<CardList *>(routeKeysFind(stock, QStringLiteral("whStockList")));
+            return list && list->model()->rowCount() > 0;
+        },
+        10000);
+    routeKeysActive(a);
+    return stock && stock->objectName() == u"warehouseInventory" ? stock : nullptr;
+}
+
+// A sheet of the warehouse's stock screen, opened by Enter on its button
+// `button`: the sheet's body.
+QWidget *routeKeysWarehouseSheet(RouteKeysApp &a, QWidget *screen, const QString &button)
+{
+    QWidget *stock = routeKeysWarehouseStock(a, screen);
+    QWidget *opener = stock ? routeKeysFind(stock, button) : nullptr;
+    if (!opener)
+        return nullptr;
+    routeKeysEnter(opener);
+    BottomSheet *sheet = a.sheet();
+    routeKeysActive(a);
+    return sheet ? sheet->body() : nullptr;
+}
+
+// Stock shown on its Services view, by keys: Enter on the toggle's
+// "Services" segment.
+QWidget *routeKeysServices(RouteKeysApp &a, QWidget *screen)
+{
+    QWidget *segment = routeKeysFind(screen, QStringLiteral("segment_Services"));
+    if (!segment)
+        return nullptr;
+    routeKeysActive(a);
+    routeKeysEnter(segment);
+    if (!routeKeysFind(screen, QStringLiteral("serviceTile")))
+        return nullptr;
+    return screen;
+}
+
+// In a warehouse sheet with the keys on its search (`search`), an item
+// picked and added by keys alone: "Indomie" typed, Tab to its candidate,
+// Enter, the quantity typed, Tab on to `add` (past `skip` fields), Enter.
+// Where the keys are after each step goes to the app's notes; the sheet's
+// body, with the line added, else null.
+QWidget *routeKeysAddByKeys(RouteKeysApp &a, QWidget *body, const QString &search, const QString &quantity,
+                            const QString &add, int skip)
+{
+    routeKeysActive(a);
+    routeKeysShown(a, QStringLiteral("opened"), search);
+    auto *field = qobject_cast<QLineEdit *>(routeKeysFind(body, search));
+    if (!field)
+        return nullptr;
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Indomie"));
+    if (!routeKeysFind(body, QStringLiteral("pickCandidate")))
+        return nullptr;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    routeKeysShown(a, QStringLiteral("Tab after the search"), QStringLiteral("pickCandidate"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    routeKeysShown(a, QStringLiteral("a candidate picked"), quantity);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+    for (int i = 0; i <= skip; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    routeKeysShown(a, QStringLiteral("Tab after the quantity"), add);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (!routeKeysFind(body, QStringLiteral("whLineRow")))
+        return nullptr;
+    routeKeysShown(a, QStringLiteral("a line added"), search);
+    return body;
+}
+
+} // namespace
+
 class TstRouteKeys : public QObject
 {
     Q_OBJECT
@@ -572,6 +826,17 @@ class TstRouteKeys : public QObject
         a.notes.clear();
         if (row.check)
             walk.faults << row.check(a, walk);
+        // Every widget of the place the mouse opens, a stop that answers Enter.
+        QPointer<QWidget> place = root;
+        walk.faults << routeKeysOpenerFaults(
+            a,
+            [&] {
+                return routeKeysPlaceAgain(a, place, [&]() -> QWidget * {
+                    QWidget *again = a.go(row.path);
+                    return again && row.open ? row.open(a, again) : again;
+                });
+            },
+            name);
         a.closeSheets();
         for (const QString &fault : std::as_const(walk.faults))
             qWarning("%s", qPrintable(fault));
@@ -910,11 +1175,233 @@ private slots:
                                       walk.names.join(QStringLiteral(", "));
                     return faults;
                 }};
+
+        // Locations: the reports card, then each location's card before its
+        // own actions, each a stop; Down from a card goes on as Tab does.
+        QTest::newRow("locations") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/locations"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *reports = routeKeysFind(screen, QStringLiteral("Cascaded & Location Reports"));
+                if (!reports || !routeKeysFind(screen, QStringLiteral("Apapa Warehouse")))
+                    return nullptr;
+                // The walk starts on "Operating as", above the cards.
+                QWidget *switcher = routeKeysFind(screen, QStringLiteral("locationSwitcher"));
+                if (!switcher)
+                    return nullptr;
+                routeKeysActive(a);
+                routeKeysGiveKeys(switcher);
+                return screen;
+            },
+            [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                QStringList faults = routeKeysOrderFaults(
+                    walk, {QStringLiteral("locationCard/Cascaded & Location Reports"),
+                           QStringLiteral("locationCard/Apapa Warehouse"), QStringLiteral("locationAction/🏭 Open Hub")},
+                    QStringLiteral("locations"));
+                for (QWidget *stop : walk.stops)
+                    if (routeKeysName(stop) == u"locationCard/Cascaded & Location Reports") {
+                        routeKeysGiveKeys(stop);
+                        QTest::keyClick(stop, Qt::Key_Down);
+                        if (QApplication::focusWidget() == stop)
+                            faults << QStringLiteral("locations: Down on the reports card does nothing");
+                    }
+                routeKeysRingShot(walk, QStringLiteral("locationCard/Apapa"), QStringLiteral("location_card_ringed"));
+                return faults;
+            }};
+
+        // The warehouse's hub, opened by keys from Locations: its "Manage
+        // Stock" and "Audit Trail" cards are stops, in that order.
+        QTest::newRow("warehouse hub") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/locations"), routeKeysWarehouseHub,
+            [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                routeKeysRingShot(walk, QStringLiteral("hubCard/Manage Stock"), QStringLiteral("hub_manage_stock_ringed"));
+                return routeKeysOrderFaults(walk, {QStringLiteral("hubCard/Manage Stock"), QStringLiteral("hubCard/Audit Trail")},
+                                            QStringLiteral("warehouse hub"));
+            }};
+
+        // The warehouse's stock screen, opened by Enter on "Manage Stock":
+        // its buttons, search, stock list and log, as it reads.
+        QTest::newRow("warehouse stock") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/locations"), routeKeysWarehouseStock,
+            [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                return routeKeysOrderFaults(walk, {QStringLiteral("receiveGoodsButton"), QStringLiteral("dispatchButton"),
+                                                   QStringLiteral("whStockSearch"), QStringLiteral("whStockList"),
+                                                   QStringLiteral("directionChip")},
+                                            QStringLiteral("warehouse stock"));
+            }};
+
+        // Receive Goods, by keys from the warehouse's stock screen.
+        QTest::newRow("warehouse receive") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/locations"),
+            [](RouteKeysApp &a, QWidget *screen) {
+                return routeKeysWarehouseSheet(a, screen, QStringLiteral("receiveGoodsButton"));
+            },
+            [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                return routeKeysOrderFaults(walk, {QStringLiteral("receiveSearch"), QStringLiteral("receiveNewProduct"),
+                                                   QStringLiteral("receiveQty"), QStringLiteral("receiveCost"),
+                                                   QStringLiteral("receiveAddLine"), QStringLiteral("supplierField"),
+                                                   QStringLiteral("receiveNote"), QStringLiteral("receiveSubmit"),
+                                                   QStringLiteral("sheetCancel")},
+                                            QStringLiteral("warehouse receive"));
+            }};
+
+        // Dispatch, by keys from the warehouse's stock screen.
+        QTest::newRow("warehouse dispatch") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/locations"),
+            [](RouteKeysApp &a, QWidget *screen) {
+                return routeKeysWarehouseSheet(a, screen, QStringLiteral("dispatchButton"));
+            },
+            [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                return routeKeysOrderFaults(walk, {QStringLiteral("destinationChip"), QStringLiteral("dispatchSearch"),
+                                                   QStringLiteral("dispatchQty"), QStringLiteral("dispatchAddLine"),
+                                                   QStringLiteral("dispatchNote"), QStringLiteral("dispatchSubmit"),
+                                                   QStringLiteral("sheetCancel")},
+                                            QStringLiteral("warehouse dispatch"));
+            }};
+
+        // Stock's Services: after the category chips, the service tiles,
+        // each a stop; Enter on one opens "Edit Service", whose switch is
+        // reached by keys.
+        QTest::newRow("services") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock"), routeKeysServices,
+            [](RouteKeysApp &a, const RouteKeysWalk &walk) {
+                QStringList faults = routeKeysOrderFaults(
+                    walk, {QStringLiteral("serviceSearch"), QStringLiteral("serviceCategory_"), QStringLiteral("serviceTile/")},
+                    QStringLiteral("services"));
+                routeKeysRingShot(walk, QStringLiteral("serviceTile/"), QStringLiteral("service_tile_ringed"));
+                QWidget *tile = nullptr;
+                for (QWidget *stop : walk.stops)
+                    if (!tile && stop->objectName() == u"serviceTile")
+                        tile = stop;
+                if (!tile)
+                    return faults;
+                routeKeysActive(a);
+                routeKeysEnter(tile);
+                BottomSheet *sheet = a.sheet();
+                if (!sheet)
+                    return faults << QStringLiteral("services: Enter on a tile opens nothing");
+                routeKeysActive(a);
+                const RouteKeysWalk form = routeKeysWalk(sheet->body(), QStringLiteral("edit service"));
+                faults << form.faults;
+                faults << routeKeysOrderFaults(form, {QStringLiteral("serviceActive"), QStringLiteral("serviceSave")},
+                                               QStringLiteral("edit service"));
+                // The stock screen is kept: back on its products for the rows after.
+                a.closeSheets();
+                if (QWidget *products = routeKeysFind(a.router->currentScreen(), QStringLiteral("segment_Products")))
+                    routeKeysEnter(products);
+                return faults;
+            }};
+
+        // The counter with an empty cart: "Clear all" is no stop; emptied by
+        // keys, the keys go on to the search.
+        QTest::newRow("counter empty cart") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/counter"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *search = routeKeysFind(screen, QStringLiteral("productSearch"));
+                QWidget *tile = routeKeysFind(screen, QStringLiteral("tile_*"));
+                QWidget *clear = routeKeysFind(screen, QStringLiteral("clearAllButton"));
+                if (!search || !tile || !clear)
+                    return nullptr;
+                routeKeysActive(a);
+                routeKeysEnter(tile);
+                if (!routeKeysFind(screen, QStringLiteral("linePlus")))
+                    return nullptr;
+                routeKeysEnter(clear);
+                routeKeysShown(a, QStringLiteral("cart cleared"), QStringLiteral("productSearch"));
+                return screen;
+            },
+            [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                QStringList faults;
+                if (walk.names.contains(QStringLiteral("clearAllButton/Clear all")))
+                    faults << QStringLiteral("counter empty cart: \"Clear all\" is a stop with nothing to clear");
+                return faults;
+            }};
+
+        // Credit: the "Invoices" card is a stop, and Enter opens the invoices.
+        QTest::newRow("credit invoices") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/credit"), {},
+            [](RouteKeysApp &a, const RouteKeysWalk &walk) {
+                QStringList faults = routeKeysOrderFaults(walk, {QStringLiteral("invoicesCard/Invoices")},
+                                                          QStringLiteral("credit invoices"));
+                for (QWidget *stop : walk.stops)
+                    if (stop->objectName() == u"invoicesCard") {
+                        routeKeysEnter(stop);
+                        if (!QTest::qWaitFor([&a] { return a.router->location() == u"/invoices"; }, 5000))
+                            faults << QStringLiteral("credit invoices: Enter on the card opens nothing");
+                        break;
+                    }
+                return faults;
+            }};
+
+        // A delivery's line picked and added by keys alone in Receive Goods.
+        QTest::newRow("warehouse receive by keys") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/locations"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *body = routeKeysWarehouseSheet(a, screen, QStringLiteral("receiveGoodsButton"));
+                return body ? routeKeysAddByKeys(a, body, QStringLiteral("receiveSearch"), QStringLiteral("receiveQty"),
+                                                 QStringLiteral("receiveAddLine"), 1)
+                            : nullptr;
+            },
+            [](RouteKeysApp &, const RouteKeysWalk &walk) {
+                return routeKeysOrderFaults(walk, {QStringLiteral("receiveSearch"), QStringLiteral("receiveQty"),
+                                                   QStringLiteral("receiveSubmit")},
+                                            QStringLiteral("warehouse receive by keys"));
+            }};
+
+        // A shipment's destination chosen and a line added by keys alone in
+        // Dispatch.
+        QTest::newRow("warehouse dispatch by keys") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/locations"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *body = routeKeysWarehouseSheet(a, screen, QStringLiteral("dispatchButton"));
+                if (!body)
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("opened"), QStringLiteral("destinationChip"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QWidget *search = routeKeysFind(body, QStringLiteral("dispatchSearch"));
+                if (!search)
+                    return nullptr;
+                routeKeysGiveKeys(search);
+                return routeKeysAddByKeys(a, body, QStringLiteral("dispatchSearch"), QStringLiteral("dispatchQty"),
+                                          QStringLiteral("dispatchAddLine"), 0);
+            },
+            {}};
     }
     void placesWalkedByKeys()
     {
         QFETCH(RouteKeysRow, row);
         walkRow(row, QString::fromUtf8(QTest::currentDataTag()));
+    }
+
+    // Every route's widgets the mouse opens (a card, a tile, a row with a
+    // chevron, a button), found by the hand they show: each is a Tab stop,
+    // and each that is not a button answers Enter itself.
+    void everyOpenerOfEveryRouteAnswersTheKeys()
+    {
+        RouteKeysApp &a = app(RouteKeysApp::Demo::shop);
+        QVERIFY(a.started);
+        QStringList faults;
+        QStringList walked;
+        int checked = 0;
+        for (const routing::Route &route : routing::routes()) {
+            if (route.path == u"/splash" || route.path == u"/mode-choice" || route.path == u"/landing" ||
+                route.path == u"/login")
+                continue; // the signed-out screens: their own tests walk them
+            QWidget *screen = a.go(route.path);
+            if (!screen || walked.contains(a.router->location()))
+                continue;
+            const QString where = a.router->location();
+            walked << where;
+            QPointer<QWidget> place = screen;
+            faults << routeKeysOpenerFaults(
+                a, [&] { return routeKeysPlaceAgain(a, place, [&] { return a.go(route.path); }); }, where, &checked);
+        }
+        a.closeSheets();
+        qInfo("%d widgets the mouse opens, on %lld screens", checked, qlonglong(walked.size()));
+        QVERIFY2(checked > 20, qPrintable(walked.join(QStringLiteral(", "))));
+        for (const QString &fault : std::as_const(faults))
+            qWarning("%s", qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 widgets the mouse opens are no stop or do not "
+                                                             "answer Enter (above)").arg(faults.size())));
     }
 };
 
