@@ -91,10 +91,10 @@ QFrame#cartLine { background: %1; border-radius: 12px; }
 QLabel#cartLineName { color: %8; font-weight: 700; }
 QLabel#customPriceTag { color: %3; font-size: 10px; font-weight: 700; }
 QPushButton#linePrice { color: %9; background: transparent; border: none; text-align: left; padding: 0; }
-QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: none; border-radius: 13px; min-width: 26px; max-width: 26px; min-height: 26px; max-height: 26px; font-weight: 900; color: white; }
+QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: 2px solid transparent; border-radius: 13px; min-width: 22px; max-width: 22px; min-height: 22px; max-height: 22px; padding: 0; font-weight: 900; color: white; outline: none; }
 QPushButton#lineMinus, QPushButton#lineDelete { background: %4; }
 QPushButton#linePlus { background: %10; }
-QPushButton#lineMinus[keyboardFocus="true"], QPushButton#linePlus[keyboardFocus="true"], QPushButton#lineDelete[keyboardFocus="true"] { border: 2px solid %3; outline: none; }
+QPushButton#lineMinus[keyboardFocus="true"], QPushButton#linePlus[keyboardFocus="true"], QPushButton#lineDelete[keyboardFocus="true"] { border-color: %3; }
 QPushButton#linePrice[keyboardFocus="true"] { border: 2px solid %3; border-radius: 6px; padding: 0 4px; outline: none; }
 QLabel#lineQty { color: %8; font-weight: 800; min-width: 18px; qproperty-alignment: AlignCenter; }
 QLabel#lineTotal { color: %8; font-weight: 800; min-width: 70px; qproperty-alignment: 'AlignRight | AlignVCenter'; }

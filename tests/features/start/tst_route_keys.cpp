@@ -547,7 +547,11 @@ QRgb routeKeysMostCommon(const QHash<QRgb, int> &counts)
 QString routeKeysRingColourIn(const QImage &ringed, const QImage &plain)
 {
     if (ringed.size() != plain.size())
-        return {};
+        return QStringLiteral(" changes its size when ringed (%1x%2, %3x%4 without): the layout jumps")
+            .arg(ringed.width())
+            .arg(ringed.height())
+            .arg(plain.width())
+            .arg(plain.height());
     QHash<QRgb, int> drawn;
     QHash<QRgb, int> under;
     for (int y = 0; y < ringed.height(); ++y)
