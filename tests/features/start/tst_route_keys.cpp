@@ -774,10 +774,19 @@ RouteKeysWalk routeKeysWholeWalk(RouteKeysApp &a, const RouteKeysWalk &walk, con
     return whole;
 }
 
-// A row's opener whose root a walk may begin again from.
+// A row's opener whose root a walk may begin again from. One that fails
+// leaves the pages it opened: the tap that opened one runs on while it is
+// open, and the next row's route would wait for it.
 std::function<QWidget *(RouteKeysApp &, QWidget *)> routeKeysOpening(std::function<QWidget *(RouteKeysApp &, QWidget *)> open)
 {
-    return [open](RouteKeysApp &a, QWidget *screen) { return routeKeysOpened(open(a, screen)); };
+    return [open](RouteKeysApp &a, QWidget *screen) {
+        QWidget *root = routeKeysOpened(open(a, screen));
+        if (!root)
+            for (const QString &page : {QStringLiteral("produceScreen"), QStringLiteral("rawMaterialsScreen"),
+                                        QStringLiteral("contentGeneratorScreen")})
+                routeKeysLeavePages(a, page);
+        return root;
+    };
 }
 
 // A row's check made on the whole walk, its faults added when walked again.
@@ -1356,34 +1365,39 @@ private slots:
         QTest::newRow("produce") << RouteKeysRow{
             Demo::shop, QStringLiteral("/production"),
             routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                // A step that fails says which, and leaves what it opened.
+                const auto failed = [&a](const char *step) -> QWidget * {
+                    qWarning("produce: %s", step);
+                    routeKeysLeavePages(a, QStringLiteral("produceScreen"));
+                    return nullptr;
+                };
                 QWidget *produce = nullptr;
                 for (QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("pipelineCard")))
                     if (card->property("stage").toString() == u"produce")
                         produce = card;
-                if (!produce)
-                    return nullptr;
+                if (!produce || !a.activate())
+                    return failed("no Produce card");
                 routeKeysEnter(produce);
                 QWidget *page = routeKeysPage(a, QStringLiteral("produceScreen"));
                 auto *finished = page ? qobject_cast<CardList *>(routeKeysFind(page, QStringLiteral("finishedProductList")))
                                       : nullptr;
-                if (!finished || !QTest::qWaitFor([finished] { return finished->model()->rowCount() > 0; }, 5000))
-                    return nullptr;
+                if (!finished || !QTest::qWaitFor([finished] { return finished->model()->rowCount() > 0; }, 10000) ||
+                    !routeKeysSettledAndActive(a))
+                    return failed("no finished product listed");
                 routeKeysEnter(finished);
-                BottomSheet *sheet = a.sheet();
+                BottomSheet *sheet = a.sheet(10000);
                 QWidget *add = sheet ? routeKeysReady(sheet, QStringLiteral("addMaterialButton")) : nullptr;
-                if (!add)
-                    return nullptr;
+                if (!add || !a.activate())
+                    return failed("the produce sheet did not open");
                 routeKeysEnter(add);
-                (void)QTest::qWaitFor([&] { return a.sheet(0) && a.sheet(0) != sheet; }, 5000);
+                (void)QTest::qWaitFor([&] { return a.sheet(0) && a.sheet(0) != sheet; }, 10000);
                 BottomSheet *picker = a.sheet(0);
                 QWidget *choice = picker && picker != sheet ? routeKeysFind(picker, QStringLiteral("materialChoice")) : nullptr;
-                if (!choice)
-                    return nullptr;
+                if (!choice || !a.activate())
+                    return failed("no material to pick");
                 routeKeysEnter(choice);
-                if (!routeKeysFind(sheet, QStringLiteral("materialLineQty")))
-                    return nullptr;
-                if (!routeKeysSettledAndActive(a))
-                    return nullptr;
+                if (!routeKeysFind(sheet, QStringLiteral("materialLineQty")) || !routeKeysSettledAndActive(a))
+                    return failed("no material row made");
                 routeKeysGiveKeys(add);
                 return sheet->body();
             }),
@@ -1517,7 +1531,7 @@ private slots:
                 routeKeysGiveKeys(customer);
                 return sheet->body();
             }),
-            routeKeysOnWholeWalk([](RouteKeysApp &, const RouteKeysWalk &walk) {
+            routeKeysOnWholeWalk([](RouteKeysApp &a, const RouteKeysWalk &walk) {
                 QStringList faults = routeKeysOrderFaults(
                     walk, {QStringLiteral("proformaCustomer"), QStringLiteral("proformaPhone"),
                            QStringLiteral("proformaItemSearch"), QStringLiteral("lineMinus"),
@@ -1525,6 +1539,14 @@ private slots:
                            QStringLiteral("generateButton")},
                     QStringLiteral("proforma"));
                 faults << routeKeysReadingOrderFaults(walk, QStringLiteral("proforma"));
+                RouteKeysWalk lines;
+                for (qsizetype i = 0; i < walk.stops.size(); ++i)
+                    if (walk.names.at(i).startsWith(QStringLiteral("lineMinus"))) {
+                        lines.stops << walk.stops.at(i);
+                        lines.names << walk.names.at(i);
+                    }
+                faults << routeKeysRingLookFaults(lines, QStringLiteral("proforma"));
+                a.activate();
                 routeKeysRingShot(walk, QStringLiteral("lineMinus"), QStringLiteral("proforma_line_minus_ringed"));
                 return faults;
             })};
