@@ -537,8 +537,11 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         painter->setPen(QColor::fromRgba(action.colour ? action.colour : theme::ghostText));
         painter->drawText(r, Qt::AlignCenter, action.text);
         if (!keyAction.isEmpty() && keyAction == action.name) {
+            // The theme's ring, in the colour that shows on what it goes
+            // round: the action's own fill, else the card's.
+            const QRgb under = action.fill ? action.fill : (content.fill ? content.fill : theme::white);
             painter->setBrush(Qt::NoBrush);
-            painter->setPen(QPen(QColor::fromRgba(theme::accent), 2));
+            painter->setPen(QPen(QColor::fromRgba(theme::keyRingOn(under)), theme::keyRingWidth));
             painter->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), radius, radius);
         }
     }
@@ -744,8 +747,23 @@ QStringList CardList::currentActions() const
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return names;
+    // Tab and the arrows meet them as the card reads: row by row from the
+    // top (a corner button before the bottom row), each row from the left.
+    struct Placed
+    {
+        QString name;
+        QRect rect;
+    };
+    QList<Placed> placed;
+    const QStyleOptionViewItem option = optionFor(current);
     for (const CardAction &action : m_delegate->contentOf(current).actions)
-        names << action.name;
+        placed.append({action.name, m_delegate->actionRect(option, current, action.name)});
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        const bool sameRow = a.rect.top() <= b.rect.bottom() && b.rect.top() <= a.rect.bottom();
+        return sameRow ? a.rect.left() < b.rect.left() : a.rect.top() < b.rect.top();
+    });
+    for (const Placed &p : placed)
+        names << p.name;
     return names;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -26,7 +27,21 @@ NumPadKey::NumPadKey(const QString &key, QWidget *parent) : QAbstractButton(pare
     setObjectName(QStringLiteral("numpad_") + key);
     setText(isDelete() ? QStringLiteral("⌫") : key);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // A stop for Tab, ringed when it has the keys; a tap leaves the keys
+    // where they were (the field the pad types into).
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void NumPadKey::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the key as Space does, not the form's main button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        if (!event->isAutoRepeat() && isEnabled())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 bool NumPadKey::isDelete() const
@@ -57,6 +72,8 @@ void NumPadKey::paintEvent(QPaintEvent *)
     painter.setFont(caption);
     painter.setPen(QColor::fromRgba(isDelete() ? theme::error : theme::brand));
     painter.drawText(rect(), Qt::AlignCenter, text());
+    painter.setOpacity(1);
+    theme::paintKeyRing(this, painter, box, theme::radiusButton, isDelete() ? theme::errorSoft : theme::ghost);
 }
 
 NumPad::NumPad(bool tripleZero, QWidget *parent) : QWidget(parent), m_tripleZero(tripleZero)

@@ -96,6 +96,14 @@ QAction *ScreenPage::addBarAction(const QString &objectName, const QString &text
     // A caption in words ("+ Add", "Manage Expenses") is drawn at the bar's
     // text size; an icon alone keeps the icon size.
     button->setProperty("barText", std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); }));
+    // Tab reads the bar before the body, whenever the action is added: the
+    // button comes after the bar's buttons before it (else the back arrow),
+    // not at the end of the window's chain.
+    QWidget *before = m_back;
+    for (int i = 0; i < m_actions->count(); ++i)
+        if (auto *earlier = qobject_cast<QToolButton *>(m_actions->itemAt(i)->widget()))
+            before = earlier;
+    QWidget::setTabOrder(before, button);
     m_actions->addWidget(button);
     // A hidden action hides its button.
     connect(action, &QAction::changed, button, [this, action, button] {

@@ -34,6 +34,9 @@ void collectWidgetStops(QWidget *widget, QList<QWidget *> &stops)
             scroll->setFocusPolicy(Qt::ClickFocus);
     } else if (widget->focusPolicy() & Qt::TabFocus) {
         stops << widget;
+        // A button laid inside a field (the barcode's "Generate") follows it.
+        if (widget->layout())
+            collectTabStops(widget->layout(), stops);
     } else if (widget->layout()) {
         collectTabStops(widget->layout(), stops);
     } else {

@@ -32,8 +32,8 @@ QLabel#entryAmount { color: %4; font-size: 34px; font-weight: 800; }
 QLabel#entryNaira { color: %4; font-size: 16px; font-weight: bold; }
 QScrollArea#entryScroll, QWidget#entryPage { background: white; }
 QPushButton#posTypeTile { background: %6; color: %4; border: 2px solid %6; border-radius: 12px;
-    padding: 10px 8px; font-size: 13px; font-weight: bold; text-align: left; }
-QPushButton#posTypeTile[selected="true"] { background: white; border-color: %7; }
+    padding: 10px 8px; font-size: 13px; font-weight: bold; text-align: left; outline: none; }
+QPushButton#posTypeTile[selected="true"] { background: %2; color: white; border-color: %2; }
 QPushButton#feeBank, QPushButton#feeCash, QPushButton#posOption, QPushButton#posOptionNew { background: %6;
     color: %8; border: 1px solid %9; border-radius: 16px; padding: 6px 12px; font-size: 12px; font-weight: bold; }
 QPushButton#feeBank[selected="true"], QPushButton#feeCash[selected="true"],
@@ -42,11 +42,15 @@ QPushButton#posOptionNew { color: %2; background: white; border-style: dashed; }
 QPushButton#feeBank[keyboardFocus="true"], QPushButton#feeCash[keyboardFocus="true"],
 QPushButton#posOption[keyboardFocus="true"], QPushButton#posOptionNew[keyboardFocus="true"] {
     border: 2px solid %7; padding: 5px 11px; outline: none; }
-QPushButton#posTypeTile[keyboardFocus="true"] { border-color: %4; outline: none; }
+QPushButton#posTypeTile[keyboardFocus="true"] { border-color: %7; }
 QLineEdit#posCommission { border: 1px solid %9; border-radius: %10px; padding: 6px 10px; font-size: 16px;
     font-weight: bold; background: white; }
-QToolButton#commissionReset { border: none; color: %2; font-size: 16px; }
+QToolButton#commissionReset { border: 2px solid transparent; border-radius: 8px; color: %2; font-size: 16px; outline: none; }
+QToolButton#commissionReset[keyboardFocus="true"] { border-color: %7; }
 QComboBox#floatAccount { border: 1px solid %9; border-radius: %10px; padding: 8px 10px; background: white; }
+QLineEdit#posCommission:focus, QComboBox#floatAccount:focus { border: 2px solid %7; }
+QLineEdit#posCommission:focus { padding: 5px 9px; }
+QComboBox#floatAccount:focus { padding: 7px 9px; }
 QFrame#varianceRow { border-radius: %10px; background: %11; }
 QFrame#varianceRow[kind="off"] { background: %12; }
 QLabel#dayVariance { font-size: 16px; font-weight: bold; color: %13; }

@@ -18,7 +18,7 @@ QString rules()
     QString sheet = QStringLiteral(R"(
 QLabel#sheetTitle { color: %1; font-size: 18px; font-weight: 800; }
 QLabel#sheetSubtitle { color: %2; font-size: 13px; }
-QLabel#sheetNote, QLabel#emptyLine { color: %2; font-size: 12px; }
+QLabel#sheetNote, QLabel#emptyLine, QCheckBox#customerConsent { color: %2; font-size: 12px; }
 QLabel#fieldAffix { color: %2; font-size: 14px; font-weight: bold; background: transparent; }
 QFrame#figureBox { background: %3; border-radius: %4px; }
 QFrame#figureBox[kind="over"] { background: %5; }

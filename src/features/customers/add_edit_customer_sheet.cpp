@@ -15,10 +15,8 @@
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -63,27 +61,6 @@ QString CustomerFormRules::savedText(const QString &name)
     return QStringLiteral("\"") + name + QStringLiteral("\" saved!");
 }
 
-namespace {
-
-// The consent row: a tap anywhere on it toggles the box.
-class ConsentRow : public QWidget
-{
-public:
-    ConsentRow(QCheckBox *box, QWidget *parent) : QWidget(parent), m_box(box) {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_box->toggle();
-    }
-
-private:
-    QCheckBox *m_box;
-};
-
-} // namespace
-
 AddEditCustomerSheet::AddEditCustomerSheet(QWidget *from, AppDatabase &store, SharedData &data,
                                            const std::optional<Customer> &customer)
     : BottomSheet(from, sheetShare::content), m_store(store), m_data(data)
@@ -127,20 +104,13 @@ AddEditCustomerSheet::AddEditCustomerSheet(QWidget *from, AppDatabase &store, Sh
     connect(m_type, &SegmentToggle::changed, m_type, &SegmentToggle::setSelected);
     layout->addWidget(m_type);
 
-    m_consent = new QCheckBox(body());
+    // The box carries its caption: a tap on either toggles it, and the
+    // keyboard's ring goes round both.
+    m_consent = new QCheckBox(
+        QStringLiteral("OK to receive promo/new-arrival SMS (not debt reminders — those always send)"), body());
     m_consent->setObjectName(QStringLiteral("customerConsent"));
     m_consent->setChecked(customer && customer->marketingConsent);
-    auto *consentRow = new ConsentRow(m_consent, body());
-    consentRow->setObjectName(QStringLiteral("customerConsentRow"));
-    auto *consentLayout = new QHBoxLayout(consentRow);
-    consentLayout->setContentsMargins(0, 4, 0, 4);
-    consentLayout->addWidget(m_consent, 0, Qt::AlignTop);
-    auto *consentText = checkoutui::label(
-        QStringLiteral("OK to receive promo/new-arrival SMS (not debt reminders — those always send)"),
-        QStringLiteral("sheetNote"), consentRow);
-    consentText->setWordWrap(true);
-    consentLayout->addWidget(consentText, 1);
-    layout->addWidget(consentRow);
+    layout->addWidget(m_consent);
 
     m_save = checkoutui::addPrimaryButton(this, QStringLiteral("Save Customer"), QStringLiteral("saveCustomer"));
     connect(m_save, &QPushButton::clicked, this, &AddEditCustomerSheet::save);

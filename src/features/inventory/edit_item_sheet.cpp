@@ -183,6 +183,10 @@ EditItemSheet::EditItemSheet(QWidget *from, const ScreenArgs &args, const Invent
     setPrimaryButton(m_save);
     connect(m_save, &QPushButton::clicked, this, &EditItemSheet::save);
     checkoutui::addCloseButton(this, QStringLiteral("Cancel"), QStringLiteral("editCancel"));
+    // Tab reads down the form as it shows, not in the order its fields were
+    // made: the optional groups up front come after the barcode, before the
+    // unit, and the unit chips before the low stock alert.
+    ui::tabInLayoutOrder(body());
     setInitialFocus(m_name);
     setFold(stockdetail::editFoldOpen(item));
 }

@@ -157,7 +157,7 @@ QList<ImportRow> unpricedNewRows(const QList<ImportRow> &rows, const RowTargets 
 
 QString unpricedTitle(int count)
 {
-    return count == 1 ? QStringLiteral("Import without a price?") : QStringLiteral("Import without prices?");
+    return productform::unpricedTitle(QStringLiteral("Import"), count);
 }
 
 QString unpricedMessage(const QList<ImportRow> &unpriced)
@@ -173,14 +173,13 @@ QString unpricedMessage(const QList<ImportRow> &unpriced)
     return (one ? QStringLiteral("1 new product has no selling price in the file: ")
                 : QString::number(unpriced.size())
                       + QStringLiteral(" new products have no selling price in the file: "))
-           + list + QStringLiteral(". ") + (one ? QStringLiteral("It") : QStringLiteral("They"))
-           + QStringLiteral(" would be made at ₦0 and sell for ₦0 until you set a price. Cancel to fix the file "
-                            "first.");
+           + list + QStringLiteral(". ") + productform::unpricedOutcome(int(unpriced.size()))
+           + QStringLiteral(" Cancel to fix the file first.");
 }
 
 QString unpricedConfirmText()
 {
-    return QStringLiteral("Import at ₦0");
+    return productform::unpricedConfirmText(QStringLiteral("Import"));
 }
 
 QString readyText(int count)

@@ -6,6 +6,7 @@
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/date_picker_sheet.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/toggle_switch.h"
@@ -441,6 +442,16 @@ void NewProductSheet::save()
                                      ToastType::Success);
                     co_return;
                 }
+            }
+            // Made without a selling price, it would sell for ₦0: not without
+            // a word. Its answer is never the one Enter gives.
+            if (!(productform::amount(in.sellingPrice) > 0)) {
+                const QString title = productform::unpricedTitle(QStringLiteral("Save"), 1);
+                const QString message = productform::unpricedMessage(name);
+                const QString answer = productform::unpricedConfirmText(QStringLiteral("Save"));
+                const bool go = co_await confirmAction(this, title, message, answer, true);
+                if (!self || !go)
+                    co_return;
             }
             const DateTime now = nowLocal();
             const InventoryItem item = productform::newItem(in, generateId(), bizId, now);

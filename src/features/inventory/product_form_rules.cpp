@@ -213,6 +213,28 @@ QString existsMessage(const InventoryItem &existing)
                             "anyway?");
 }
 
+QString unpricedTitle(const QString &verb, int count)
+{
+    return verb + (count == 1 ? QStringLiteral(" without a price?") : QStringLiteral(" without prices?"));
+}
+
+QString unpricedOutcome(int count)
+{
+    return (count == 1 ? QStringLiteral("It") : QStringLiteral("They"))
+           + QStringLiteral(" would be made at ₦0 and sell for ₦0 until you set a price.");
+}
+
+QString unpricedConfirmText(const QString &verb)
+{
+    return verb + QStringLiteral(" at ₦0");
+}
+
+QString unpricedMessage(const QString &name)
+{
+    return QLatin1Char('"') + name.trimmed() + QStringLiteral("\" has no selling price. ") + unpricedOutcome(1)
+           + QStringLiteral(" Cancel to enter its price first.");
+}
+
 QString removeChipTitle(const QString &name)
 {
     return QStringLiteral("Remove \"") + name + QStringLiteral("\"?");

@@ -90,6 +90,15 @@ InventoryBatch newBatch(const QString &itemId, int qty, std::optional<double> co
 // The "Item already exists" question about `existing`.
 QString existsMessage(const InventoryItem &existing);
 
+// A new product without a selling price would sell for ₦0: the form and
+// the import ask first, in the same words. `verb` says what the answer does
+// ("Save", "Import"), `count` of how many products.
+QString unpricedTitle(const QString &verb, int count); // "Save without a price?", "Import without prices?"
+QString unpricedOutcome(int count);                    // "It would be made at ₦0 and sell for ₦0 until ..."
+QString unpricedConfirmText(const QString &verb);      // "Save at ₦0"
+// The form's question about the product named `name`.
+QString unpricedMessage(const QString &name);
+
 // The remove confirmation of a custom chip ("unit" or "category").
 QString removeChipTitle(const QString &name);
 QString removeChipMessage(const QString &kind, const QString &name);

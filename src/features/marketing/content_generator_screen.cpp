@@ -294,6 +294,8 @@ void ContentGeneratorScreen::showTemplates()
         retry->setCursor(Qt::PointingHandCursor);
         connect(retry, &QPushButton::clicked, this, [&list] { list.invalidate(); });
         m_templates->addWidget(retry);
+        if (QWidget *form = m_templates->parentWidget())
+            ui::tabInLayoutOrder(form);
         return;
     }
     int shown = 0;
@@ -320,6 +322,10 @@ void ContentGeneratorScreen::showTemplates()
     }
     if (shown == 0)
         m_templates->addWidget(ui::label(QStringLiteral("No templates in this category yet."), QStringLiteral("cardHint")));
+    // Made after the rest of the form, the cards are met where they show:
+    // under the category chips, before the details.
+    if (QWidget *form = m_templates->parentWidget())
+        ui::tabInLayoutOrder(form);
 }
 
 void ContentGeneratorScreen::setCaption(const QString &text)

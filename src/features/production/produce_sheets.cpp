@@ -283,6 +283,9 @@ void ProduceSheet::addLine(const InventoryItem &material)
     });
     markShort(line);
     showLines();
+    // The row is met where it shows: under "+ Add Material", before the
+    // labour cost, not at the end of the sheet.
+    ui::tabInLayoutOrder(body());
     line.qty->setFocus();
     line.qty->selectAll();
 }

@@ -13,6 +13,7 @@
 #include "core/widgets/screen_page.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/tovra_toast.h"
+#include "core/widgets/ui_helpers.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/restaurant/combo_form.h"
 #include "features/restaurant/menu_sheets.h"
@@ -201,6 +202,10 @@ void RestaurantMenuScreen::showTabs()
         m_tabs->setProperty("offered", offered);
         m_tabHost->layout()->addWidget(m_tabs);
         connect(m_tabs, &SegmentToggle::changed, this, &RestaurantMenuScreen::selectTab);
+        // Made after what they show, the tabs are met where they sit: under
+        // the day's banner, before the search and the list; the floating
+        // + after them.
+        ui::tabAfter(ui::tabAfterInLayoutOrder(nullptr, m_tabHost->parentWidget()), m_add);
     }
     m_tabs->setSelected(shown);
     if (shown == menurules::tabCombos)

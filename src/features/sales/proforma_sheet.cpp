@@ -22,6 +22,7 @@
 #include "core/widgets/report_preview.h"
 #include "core/widgets/tovra_toast.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -166,6 +168,7 @@ ProformaSheet::ProformaSheet(QWidget *from, SharedData &data, const std::optiona
     column->addStretch(1);
 
     auto *scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("salesScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -224,10 +227,8 @@ void ProformaSheet::buildPickers(QVBoxLayout *column)
             chip->setObjectName(QStringLiteral("pickChip"));
             chip->setProperty("role", QStringLiteral("service"));
             chip->setCursor(Qt::PointingHandCursor);
-            connect(chip, &QPushButton::clicked, this, [this, name = service.name, price = service.price] {
-                m_draft.addItem(name, price);
-                refreshLines();
-            });
+            connect(chip, &QPushButton::clicked, this,
+                    [this, name = service.name, price = service.price] { addLine(name, price); });
             flow->addWidget(chip);
         }
         column->addWidget(chips);
@@ -256,13 +257,33 @@ void ProformaSheet::rebuildProductChips()
         chip->setObjectName(QStringLiteral("pickChip"));
         chip->setProperty("role", QStringLiteral("product"));
         chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, name = item.name, price = item.sellingPrice] {
-            m_draft.addItem(name, price);
-            refreshLines();
-        });
+        connect(chip, &QPushButton::clicked, this,
+                [this, name = item.name, price = item.sellingPrice] { addLine(name, price); });
         flow->addWidget(chip);
     }
     m_productChips->updateGeometry();
+    // The chips made now take their place in the Tab order, under the search.
+    ui::tabInLayoutOrder(body());
+}
+
+void ProformaSheet::addLine(const QString &name, double price)
+{
+    m_draft.addItem(name, price);
+    refreshLines();
+    // The line shows where the sheet reads (below the chips, maybe below
+    // the fold): brought into view once it is laid out, the keys staying
+    // on the chip.
+    QTimer::singleShot(0, this, [this, name] {
+        if (!m_scroll)
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget *row : m_lines->findChildren<QWidget *>(QStringLiteral("proformaLineRow"))) {
+            if (!ui::isLeaving(row) && row->property("lineKey").toString() == name) {
+                m_scroll->ensureWidgetVisible(row, 0, 8);
+                break;
+            }
+        }
+    });
 }
 
 bool ProformaSheet::hasUnsavedChanges() const
@@ -277,10 +298,16 @@ bool ProformaSheet::hasUnsavedChanges() const
 
 void ProformaSheet::refreshLines()
 {
+    // A line's "−" pressed by keys keeps them when the lines are made again.
+    const ui::KeptFocus kept = ui::keptFocusIn(m_lines);
     clearLayout(m_linesLayout);
     m_lines->setVisible(!m_draft.items().isEmpty());
     for (const ProformaItem &line : m_draft.items()) {
-        auto *row = new QHBoxLayout;
+        auto *holder = new QWidget(m_lines);
+        holder->setObjectName(QStringLiteral("proformaLineRow"));
+        holder->setProperty("lineKey", line.name);
+        auto *row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
         auto *name = new QLabel(line.name + QStringLiteral(" ×") + QString::number(line.qty));
         name->setObjectName(QStringLiteral("proformaLine"));
         auto *amount = new QLabel(formatNaira(line.total()));
@@ -297,11 +324,27 @@ void ProformaSheet::refreshLines()
         });
         row->addWidget(name, 1);
         row->addWidget(amount);
+        minus->setAccessibleName(QStringLiteral("Take one ") + line.name + QStringLiteral(" off"));
         row->addWidget(minus);
-        m_linesLayout->addLayout(row);
+        m_linesLayout->addWidget(holder);
     }
     m_validUntil->setText(QStringLiteral("📅  ") + formatDate(m_draft.validUntil));
     m_total->setText(formatNaira(m_draft.total()));
+    // Each line's "−" is met where it shows: after the chips, before the
+    // discount, not after the main button.
+    ui::tabInLayoutOrder(body());
+    // A line taken off with the keys on its "−": they go to the first line
+    // left, else to the discount.
+    QWidget *fallback = m_lines->isHidden() ? static_cast<QWidget *>(m_discount) : nullptr;
+    if (!fallback) {
+        for (QToolButton *minus : m_lines->findChildren<QToolButton *>(QStringLiteral("lineMinus"))) {
+            if (!ui::isLeaving(minus) && !ui::isLeaving(minus->parentWidget())) {
+                fallback = minus;
+                break;
+            }
+        }
+    }
+    ui::giveKeptFocus(kept, m_lines, fallback ? fallback : m_discount);
 }
 
 void ProformaSheet::setBusy(bool busy)

@@ -21,6 +21,7 @@ class AppButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class SharedData;
 namespace bizdocs {
@@ -56,6 +57,8 @@ private:
     void generate();
     void setBusy(bool busy);
     void chooseValidUntil();
+    // Adds one of `name` and brings its line into view.
+    void addLine(const QString &name, double price);
 
     SharedData &m_data;
     ProformaDraft m_draft;
@@ -72,6 +75,7 @@ private:
     QWidget *m_productChips = nullptr;
     QWidget *m_lines = nullptr;
     QVBoxLayout *m_linesLayout = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QPushButton *m_validUntil = nullptr;
     QLabel *m_total = nullptr;
     AppButton *m_main = nullptr;

@@ -41,7 +41,9 @@ QLabel#proformaHeading { color: %4; font-size: 18px; font-weight: 900; }
 QLabel#proformaSubheading { color: %3; font-size: 13px; }
 QPushButton#pickChip { background: %11; color: %7; border: 1px solid %1; border-radius: 14px; padding: 6px 12px; }
 QFrame#proformaLines, QFrame#proformaTotalBox { background: %11; border: none; border-radius: 12px; }
-QToolButton#lineMinus { background: %4; color: white; border: none; border-radius: 12px; font-weight: bold; }
+QToolButton#lineMinus { background: %4; color: white; border: 2px solid transparent; border-radius: 12px; font-weight: bold;
+    outline: none; }
+QToolButton#lineMinus[keyboardFocus="true"] { border-color: %6; }
 )");
     sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(slate), css(text), css(success), css(accent), css(ghostText),
                                                         css(brand), cssRgba(onBrandTint), css(takingsBackground));
@@ -89,10 +91,10 @@ QFrame#cartLine { background: %1; border-radius: 12px; }
 QLabel#cartLineName { color: %8; font-weight: 700; }
 QLabel#customPriceTag { color: %3; font-size: 10px; font-weight: 700; }
 QPushButton#linePrice { color: %9; background: transparent; border: none; text-align: left; padding: 0; }
-QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: none; border-radius: 13px; min-width: 26px; max-width: 26px; min-height: 26px; max-height: 26px; font-weight: 900; color: white; }
+QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: 2px solid transparent; border-radius: 13px; min-width: 22px; max-width: 22px; min-height: 22px; max-height: 22px; padding: 0; font-weight: 900; color: white; outline: none; }
 QPushButton#lineMinus, QPushButton#lineDelete { background: %4; }
 QPushButton#linePlus { background: %10; }
-QPushButton#lineMinus[keyboardFocus="true"], QPushButton#linePlus[keyboardFocus="true"], QPushButton#lineDelete[keyboardFocus="true"] { border: 2px solid %8; outline: none; }
+QPushButton#lineMinus[keyboardFocus="true"], QPushButton#linePlus[keyboardFocus="true"], QPushButton#lineDelete[keyboardFocus="true"] { border-color: %3; }
 QPushButton#linePrice[keyboardFocus="true"] { border: 2px solid %3; border-radius: 6px; padding: 0 4px; outline: none; }
 QLabel#lineQty { color: %8; font-weight: 800; min-width: 18px; qproperty-alignment: AlignCenter; }
 QLabel#lineTotal { color: %8; font-weight: 800; min-width: 70px; qproperty-alignment: 'AlignRight | AlignVCenter'; }

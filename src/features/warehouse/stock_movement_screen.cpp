@@ -386,6 +386,8 @@ void StockMovementScreen::showMatches()
         m_matches->addWidget(tile);
         tile->show();
     }
+    // Made after the list, the matches are met where they show: under the search.
+    ui::tabInLayoutOrder(m_chipsHost->parentWidget());
 }
 
 void StockMovementScreen::showLocationChips()
@@ -412,6 +414,8 @@ void StockMovementScreen::showLocationChips()
         addChip((l.isWarehouse() ? QStringLiteral("🏭 ") : QStringLiteral("🏬 ")) + l.name, l.id);
     row->addStretch(1);
     m_chips->addLayout(row);
+    // Made after the list, the chips are met where they show: above it.
+    ui::tabInLayoutOrder(m_chipsHost->parentWidget());
 }
 
 void StockMovementScreen::showLedger()

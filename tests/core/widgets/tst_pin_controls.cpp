@@ -1,11 +1,13 @@
 #include "core/theme/theme.h"
 #include "core/widgets/num_pad.h"
 #include "core/widgets/pin_dots.h"
+#include "support/key_ring.h"
 #include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -252,6 +254,50 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("1280x800") << QSize(1280, 800);
         QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+
+    // By keys alone: Tab goes through the keys in reading order, the one
+    // holding the keys ringed (and sized as the others); Enter and Space
+    // press it; a tap leaves the keys where they were.
+    void thePadByKeys()
+    {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *field = new QLineEdit;
+        column->addWidget(field);
+        auto *pad = new NumPad(true);
+        column->addWidget(pad);
+        page.resize(360, 420);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QSignalSpy keys(pad, &NumPad::key);
+
+        field->setFocus(Qt::TabFocusReason);
+        QStringList met;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *key = qobject_cast<NumPadKey *>(QApplication::focusWidget());
+            if (!key)
+                break;
+            met << key->key();
+            QVERIFY2(keyring::shown(key), qPrintable(key->key()));
+        }
+        QCOMPARE(met, QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                   QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                                   QStringLiteral("9"), QStringLiteral("000"), QStringLiteral("0"),
+                                   QStringLiteral("backspace")}));
+
+        NumPadKey *seven = pad->keyButton(QStringLiteral("7"));
+        seven->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(seven, Qt::Key_Return);
+        QTest::keyClick(seven, Qt::Key_Space);
+        QCOMPARE(keys.size(), 2);
+        QCOMPARE(keys.at(0).at(0).toString(), QStringLiteral("7"));
+
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(pad->keyButton(QStringLiteral("2")), Qt::LeftButton);
+        QCOMPARE(keys.size(), 3);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
     }
 
     void renderShots()

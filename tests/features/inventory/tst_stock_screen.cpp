@@ -427,6 +427,7 @@ private slots:
         QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory_batches")), batchesBefore);
 
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("openingQty")), QStringLiteral("4"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("sellingPrice")), QStringLiteral("500"));
         click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
         answer(QStringLiteral("existingSeparate"));
         QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"rice 5KG\" added!"));
@@ -454,6 +455,69 @@ private slots:
         QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("existingItemDialog")) ||
                 !screen.findChild<QWidget *>(QStringLiteral("existingItemDialog"))->isVisible());
         delete sheet;
+    }
+
+    // A new product with no selling price would sell for ₦0: the import's
+    // question is asked first, Cancel first; Cancel (as Enter) makes
+    // nothing, the answer makes it at ₦0.
+    void aProductWithoutAPriceIsAsked()
+    {
+        StockSetup s;
+        StockScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(readDone(screen.reader()));
+        const auto question = [&screen]() -> ConfirmDialog * {
+            for (ConfirmDialog *dialog : screen.findChildren<ConfirmDialog *>())
+                if (dialog->isOpen())
+                    return dialog;
+            return nullptr;
+        };
+        const int itemsBefore = stockrows::count(s.f, QStringLiteral("inventory"));
+
+        auto *sheet = new NewProductSheet(&screen, s.args());
+        sheet->open();
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("productName")), QStringLiteral("Zobo 50cl"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("openingQty")), QStringLiteral("6"));
+        click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
+        QTRY_VERIFY(question());
+        ConfirmDialog *ask = question();
+        QCOMPARE(ask->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Save without a price?"));
+        QCOMPARE(ask->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+                 QStringLiteral("\"Zobo 50cl\" has no selling price. It would be made at ₦0 and sell for ₦0 until you "
+                                "set a price. Cancel to enter its price first."));
+        QCOMPARE(ask->confirmButton()->text(), QStringLiteral("Save at ₦0"));
+        shots::save(screen, QStringLiteral("stock_new_product_no_price_1024x700"));
+        QTRY_COMPARE(ask->focusWidget(), static_cast<QWidget *>(ask->cancelButton()));
+        QTest::keyClick(ask->focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!question());
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(!s.f.db->findItemByName(s.f.bizId, QStringLiteral("Zobo 50cl")));
+        QCOMPARE(stockrows::count(s.f, QStringLiteral("inventory")), itemsBefore);
+
+        // Asked again and answered: made at ₦0, its opening stock with it.
+        click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
+        QTRY_VERIFY(question());
+        click(question()->confirmButton());
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"Zobo 50cl\" added!"));
+        const std::optional<InventoryItem> zobo = s.f.db->findItemByName(s.f.bizId, QStringLiteral("Zobo 50cl"));
+        QVERIFY(zobo);
+        QCOMPARE(zobo->sellingPrice, 0.0);
+        QCOMPARE(stockrows::itemQty(s.f, zobo->id), 6);
+        delete sheet;
+
+        // A price typed: nothing asked.
+        sheet = new NewProductSheet(&screen, s.args());
+        sheet->open();
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("productName")), QStringLiteral("Kunu"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("sellingPrice")), QStringLiteral("300"));
+        click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
+        QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"Kunu\" added!"));
+        QVERIFY(!question());
+        delete sheet;
+        QTRY_COMPARE(runningActions(), 0);
     }
 
     // A cost left blank is no cost: stock added to an item of that name, or
@@ -489,6 +553,7 @@ private slots:
         sheet->open();
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("productName")), QStringLiteral("Garri"));
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("openingQty")), QStringLiteral("10"));
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("sellingPrice")), QStringLiteral("700"));
         click(sheet->findChild<AppButton *>(QStringLiteral("addProductButton")));
         QTRY_COMPARE(toastOn(&screen), QStringLiteral("\"Garri\" added!"));
         delete sheet;

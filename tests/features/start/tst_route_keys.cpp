@@ -11,6 +11,7 @@
 #include "core/widgets/action.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/card_list.h"
+#include "features/agent_desk/pos_entry_sheet.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
 #include "support/demo_records.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -43,6 +46,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <functional>
 #include <memory>
 
@@ -517,6 +522,284 @@ QWidget *routeKeysItemDetail(RouteKeysApp &a, QWidget *screen)
     routeKeysEnter(list);
     BottomSheet *sheet = a.sheet();
     return sheet ? sheet->body() : nullptr;
+}
+
+// ---- the look of the ring and the order of forms ---------------------------
+
+int routeKeysColourDistance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+QRgb routeKeysMostCommon(const QHash<QRgb, int> &counts)
+{
+    QRgb most = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    return most;
+}
+
+// What is wrong with a ring, from a picture with it and one without: drawn
+// in another colour than the theme's for what it goes round (amber, indigo
+// over amber); empty when right.
+QString routeKeysRingColourIn(const QImage &ringed, const QImage &plain)
+{
+    if (ringed.size() != plain.size())
+        return QStringLiteral(" changes its size when ringed (%1x%2, %3x%4 without): the layout jumps")
+            .arg(ringed.width())
+            .arg(ringed.height())
+            .arg(plain.width())
+            .arg(plain.height());
+    QHash<QRgb, int> drawn;
+    QHash<QRgb, int> under;
+    for (int y = 0; y < ringed.height(); ++y)
+        for (int x = 0; x < ringed.width(); ++x) {
+            const QRgb with = ringed.pixel(x, y) | 0xFF000000u;
+            const QRgb without = plain.pixel(x, y) | 0xFF000000u;
+            if (with != without) {
+                ++drawn[with];
+                ++under[without];
+            }
+        }
+    if (drawn.isEmpty())
+        return QStringLiteral(" shows no ring");
+    const QRgb colour = routeKeysMostCommon(drawn);
+    const QRgb over = routeKeysMostCommon(under);
+    const QRgb wanted = theme::keyRingOn(over);
+    if (routeKeysColourDistance(colour, wanted) > 90)
+        return QStringLiteral(" is ringed in %1 over %2, not the theme's %3")
+            .arg(theme::css(colour), theme::css(over), theme::css(wanted));
+    return {};
+}
+
+QString routeKeysRingColourFault(QWidget *stop)
+{
+    const bool was = stop->property("keyboardFocus").toBool();
+    keyring::setMarked(stop, true);
+    const QImage ringed = stop->grab().toImage();
+    keyring::setMarked(stop, false);
+    const QImage plain = stop->grab().toImage();
+    keyring::setMarked(stop, was);
+    return routeKeysRingColourIn(ringed, plain);
+}
+
+// The same of the action of a card that holds the keys.
+QString routeKeysCardActionRingFault(CardList *list)
+{
+    const bool was = list->property("keyboardFocus").toBool();
+    keyring::setMarked(list, true);
+    const QImage ringed = list->viewport()->grab().toImage();
+    keyring::setMarked(list, false);
+    const QImage plain = list->viewport()->grab().toImage();
+    keyring::setMarked(list, was);
+    return routeKeysRingColourIn(ringed, plain);
+}
+
+// How many pixels of `image` near its edge (within 3) are in the ring's
+// amber, and how many there are.
+std::pair<int, int> routeKeysAmberEdge(const QImage &image)
+{
+    int edge = 0;
+    int amber = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (x > 2 && y > 2 && x < image.width() - 3 && y < image.height() - 3)
+                continue;
+            ++edge;
+            if (routeKeysColourDistance(image.pixel(x, y), theme::accent) < 90)
+                ++amber;
+        }
+    return {amber, edge};
+}
+
+// A field with the keys shows its amber edge.
+bool routeKeysFieldEdgeShown(QWidget *field)
+{
+    const auto [amber, edge] = routeKeysAmberEdge(field->grab().toImage());
+    return amber * 4 > edge;
+}
+
+// A chosen control without the keys that wears an amber edge, as the ring.
+bool routeKeysLooksRinged(QWidget *stop)
+{
+    const bool was = stop->property("keyboardFocus").toBool();
+    keyring::setMarked(stop, false);
+    const auto [amber, edge] = routeKeysAmberEdge(stop->grab().toImage());
+    keyring::setMarked(stop, was);
+    return amber * 3 > edge;
+}
+
+// Each stop of the walk given the keys: ringed in the theme's colour (a
+// field: its amber edge); a chosen one (a type tile, a segment), without
+// the keys, unlike the ring.
+QStringList routeKeysRingLookFaults(const RouteKeysWalk &walk, const QString &where)
+{
+    QStringList faults;
+    QSet<QWidget *> seen;
+    for (QWidget *stop : walk.stops) {
+        if (seen.contains(stop) || qobject_cast<CardList *>(stop) || !stop->isVisible())
+            continue;
+        seen.insert(stop);
+        const QString name = where + QStringLiteral(": ") + routeKeysName(stop);
+        routeKeysGiveKeys(stop);
+        if (routeKeysIsField(stop)) {
+            if (!routeKeysFieldEdgeShown(stop))
+                faults << name + QStringLiteral(" shows no amber edge with the keys");
+        } else if (const QString wrong = routeKeysRingColourFault(stop); !wrong.isEmpty()) {
+            faults << name + wrong;
+        }
+    }
+    for (QWidget *stop : std::as_const(seen))
+        if (stop->property("selected").toBool() || stop->property("chosen").toBool()) {
+            stop->clearFocus();
+            if (routeKeysLooksRinged(stop))
+                faults << where + QStringLiteral(": ") + routeKeysName(stop) +
+                              QStringLiteral(" is chosen and wears the ring's amber edge without the keys");
+        }
+    return faults;
+}
+
+// Stops one after the other in the same scrolled form come in the order it
+// reads: each below the one before, or beside it to its right.
+QStringList routeKeysReadingOrderFaults(const RouteKeysWalk &walk, const QString &where)
+{
+    QStringList faults;
+    const auto contentOf = [](QWidget *stop) -> QWidget * {
+        for (QWidget *up = stop->parentWidget(); up; up = up->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                return scroll->widget();
+        return nullptr;
+    };
+    for (qsizetype i = 1; i < walk.stops.size(); ++i) {
+        QWidget *before = walk.stops.at(i - 1);
+        QWidget *after = walk.stops.at(i);
+        QWidget *content = contentOf(after);
+        if (!content || content != contentOf(before) || before == after || !before->isVisible() || !after->isVisible())
+            continue;
+        const QRect a(before->mapTo(content, QPoint(0, 0)), before->size());
+        const QRect b(after->mapTo(content, QPoint(0, 0)), after->size());
+        const bool sameRow = a.top() < b.bottom() && b.top() < a.bottom();
+        if (sameRow ? b.left() <= a.left() : b.top() < a.top())
+            faults << where + QStringLiteral(": ") + walk.names.at(i) + QStringLiteral(" comes after ") +
+                          walk.names.at(i - 1) + QStringLiteral(", though it reads before it");
+    }
+    return faults;
+}
+
+// The screen of `name` made in the app's window (a page opened over the
+// route), once it shows.
+QWidget *routeKeysPage(RouteKeysApp &a, const QString &name)
+{
+    QWidget *found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : a.window.findChildren<QWidget *>(name))
+                if (w->isVisible())
+                    found = w;
+            return found != nullptr && runningActions() == 0;
+        },
+        10000);
+    return found;
+}
+
+// Closes the sheets, then leaves each page named `name` open in the app's
+// window by its ‹, as a user does; the tap that opened it ends with it.
+void routeKeysLeavePages(RouteKeysApp &a, const QString &name)
+{
+    a.closeSheets();
+    for (QWidget *page : a.window.findChildren<QWidget *>(name)) {
+        QPointer<QWidget> kept = page;
+        auto *back = page->findChild<QToolButton *>(QStringLiteral("titleBarBack"));
+        if (!back || !back->isVisible())
+            continue;
+        QTest::mouseClick(back, Qt::LeftButton);
+        (void)QTest::qWaitFor([&] { return !kept || !kept->isVisible(); }, 5000);
+    }
+    (void)QTest::qWaitFor([] { return runningActions() == 0; }, 10000);
+}
+
+// Lays the window out at both sizes, as the row's pictures do, and makes it
+// the active one again: the offscreen platform may stop counting it active
+// while a page lays out, and the keys would then go nowhere. Whether it is.
+bool routeKeysSettledAndActive(RouteKeysApp &a)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+        a.window.resize(size);
+        QCoreApplication::processEvents();
+    }
+    (void)QTest::qWaitFor([] { return runningActions() == 0; }, 5000);
+    return a.activate();
+}
+
+// Gives the first stop of `root` the keys, so that a walk reads it from its top.
+QWidget *routeKeysFromTop(RouteKeysApp &a, QWidget *root)
+{
+    if (!root || !routeKeysSettledAndActive(a))
+        return nullptr;
+    QWidget *first = routeKeysFirstStop(root);
+    if (!first)
+        return nullptr;
+    routeKeysGiveKeys(first);
+    return root;
+}
+
+// What the last of the rows below opened, to walk again.
+QPointer<QWidget> &routeKeysOpenedRoot()
+{
+    static QPointer<QWidget> root;
+    return root;
+}
+
+QWidget *routeKeysOpened(QWidget *root)
+{
+    routeKeysOpenedRoot() = root;
+    return root;
+}
+
+// The row's walk, or, when the window stopped being the active one during
+// it (the offscreen platform takes that away as a page makes a native part
+// of itself: the keys then go nowhere), the walk again from the top of what
+// the row opened, once the window is active, until one ends with it active.
+RouteKeysWalk routeKeysWholeWalk(RouteKeysApp &a, const RouteKeysWalk &walk, const QString &where)
+{
+    RouteKeysWalk whole = walk;
+    for (int tries = 0; tries < 3 && (whole.names.isEmpty() || !a.window.isActiveWindow()); ++tries) {
+        QWidget *root = routeKeysOpenedRoot();
+        if (!root || !routeKeysFromTop(a, root))
+            break;
+        whole = routeKeysWalk(root, where);
+    }
+    return whole;
+}
+
+// A row's opener whose root a walk may begin again from. One that fails
+// leaves the pages it opened: the tap that opened one runs on while it is
+// open, and the next row's route would wait for it.
+std::function<QWidget *(RouteKeysApp &, QWidget *)> routeKeysOpening(std::function<QWidget *(RouteKeysApp &, QWidget *)> open)
+{
+    return [open](RouteKeysApp &a, QWidget *screen) {
+        QWidget *root = routeKeysOpened(open(a, screen));
+        if (!root)
+            for (const QString &page : {QStringLiteral("produceScreen"), QStringLiteral("rawMaterialsScreen"),
+                                        QStringLiteral("contentGeneratorScreen")})
+                routeKeysLeavePages(a, page);
+        return root;
+    };
+}
+
+// A row's check made on the whole walk, its faults added when walked again.
+std::function<QStringList(RouteKeysApp &, const RouteKeysWalk &)>
+routeKeysOnWholeWalk(std::function<QStringList(RouteKeysApp &, const RouteKeysWalk &)> check)
+{
+    return [check](RouteKeysApp &a, const RouteKeysWalk &first) {
+        const RouteKeysWalk walk = routeKeysWholeWalk(a, first, QString::fromUtf8(QTest::currentDataTag()));
+        const QStringList again = walk.names == first.names ? QStringList() : walk.faults;
+        return again + check(a, walk);
+    };
 }
 
 // A place walked by keys: where it is, what opens it (a sheet: the widget
@@ -1402,6 +1685,364 @@ private slots:
             qWarning("%s", qPrintable(fault));
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 widgets the mouse opens are no stop or do not "
                                                              "answer Enter (above)").arg(faults.size())));
+    }
+
+    // Forms and screens whose rings or order the keys found wrong: each
+    // stop ringed in the theme's colour (a chosen tile unlike the ring),
+    // and met in the order the place reads in.
+    void formsWalkedByKeys_data()
+    {
+        QTest::addColumn<RouteKeysRow>("row");
+        using Demo = RouteKeysApp::Demo;
+
+        // The agent desk's entry sheet: the chosen type is filled, not
+        // ringed; the ring (amber) on the tile, the segments, the commission
+        // and the float account, then the keypad's keys, each a stop.
+        QTest::newRow("record pos transaction") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/pos"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                auto *entry = new POSEntrySheet(screen, *a.s.data);
+                entry->open();
+                BottomSheet *sheet = a.sheet();
+                if (!sheet || !routeKeysReady(sheet, QStringLiteral("floatAccount")))
+                    return nullptr;
+                return routeKeysFromTop(a, sheet->body());
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &a, const RouteKeysWalk &walk) {
+                QStringList faults = routeKeysOrderFaults(
+                    walk, {QStringLiteral("posTypeTile"), QStringLiteral("feeBank"), QStringLiteral("feeCash"),
+                           QStringLiteral("posCommission"), QStringLiteral("floatAccount"), QStringLiteral("numpad_1"),
+                           QStringLiteral("numpad_backspace"), QStringLiteral("entryCancel")},
+                    QStringLiteral("record pos"));
+                faults << routeKeysRingLookFaults(walk, QStringLiteral("record pos"));
+                for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+                    a.window.resize(size);
+                    QCoreApplication::processEvents();
+                    const QString at = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+                    routeKeysRingShot(walk, QStringLiteral("feeBank"), QStringLiteral("pos_fee_bank_ringed") + at);
+                    routeKeysRingShot(walk, QStringLiteral("posTypeTile/card_transfer"),
+                                      QStringLiteral("pos_type_tile_ringed") + at);
+                    routeKeysRingShot(walk, QStringLiteral("posCommission"), QStringLiteral("pos_commission_ringed") + at);
+                    routeKeysRingShot(walk, QStringLiteral("numpad_5"), QStringLiteral("pos_keypad_ringed") + at);
+                }
+                return faults;
+            })};
+
+        // The counter's cart: a line's − and + ringed amber, as the rest.
+        QTest::newRow("counter cart rings") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/counter"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *tile = routeKeysFind(screen, QStringLiteral("tile_*"));
+                if (!tile)
+                    return nullptr;
+                routeKeysEnter(tile);
+                QWidget *plus = routeKeysFind(screen, QStringLiteral("linePlus"));
+                if (!plus || !routeKeysSettledAndActive(a))
+                    return nullptr;
+                routeKeysGiveKeys(plus);
+                return screen;
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &, const RouteKeysWalk &walk) {
+                RouteKeysWalk cart;
+                for (qsizetype i = 0; i < walk.stops.size(); ++i)
+                    if (walk.names.at(i).startsWith(QStringLiteral("line"))) {
+                        cart.stops << walk.stops.at(i);
+                        cart.names << walk.names.at(i);
+                    }
+                routeKeysRingShot(walk, QStringLiteral("linePlus"), QStringLiteral("counter_line_plus_ringed"));
+                QStringList faults = routeKeysRingLookFaults(cart, QStringLiteral("counter cart"));
+                if (!cart.names.join(QLatin1Char(' ')).contains(QStringLiteral("lineMinus")))
+                    faults << QStringLiteral("counter cart: no − reached in ") + walk.names.join(QStringLiteral(", "));
+                return faults;
+            })};
+
+        // Add Customer: its SMS box carries its caption, so that the ring
+        // goes round box and caption together.
+        QTest::newRow("customer consent caption") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/customers"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *add = routeKeysBarButton(screen, QStringLiteral("addCustomerAction"));
+                if (!add)
+                    return nullptr;
+                routeKeysEnter(add);
+                BottomSheet *sheet = a.sheet();
+                return sheet && routeKeysSettledAndActive(a) ? sheet->body() : nullptr;
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &, const RouteKeysWalk &walk) {
+                QStringList faults;
+                for (QWidget *stop : walk.stops)
+                    if (auto *box = qobject_cast<QCheckBox *>(stop); box && box->text().isEmpty())
+                        faults << QStringLiteral("customer form: ") + routeKeysName(box) +
+                                      QStringLiteral(" has no caption of its own: its ring goes round the box alone");
+                routeKeysRingShot(walk, QStringLiteral("customerConsent"), QStringLiteral("sms_box_and_caption_ringed"));
+                return faults;
+            })};
+
+        // Production history: a run awaiting its output, its 🗑 (above)
+        // before "Record Output", whose ring shows on its amber fill.
+        QTest::newRow("production history card") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/production"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *produce = nullptr;
+                for (QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("pipelineCard")))
+                    if (card->property("stage").toString() == u"produce")
+                        produce = card;
+                if (!produce)
+                    return nullptr;
+                routeKeysEnter(produce);
+                QWidget *page = routeKeysPage(a, QStringLiteral("produceScreen"));
+                QWidget *history = page ? routeKeysFind(page, QStringLiteral("segment_History")) : nullptr;
+                if (!history)
+                    return nullptr;
+                routeKeysEnter(history);
+                auto *list = qobject_cast<CardList *>(routeKeysFind(page, QStringLiteral("historyList")));
+                if (!list || !QTest::qWaitFor([list] { return list->model()->rowCount() > 0; }, 5000) ||
+                    !routeKeysSettledAndActive(a))
+                    return nullptr;
+                routeKeysGiveKeys(list);
+                for (int row = 0; row < list->model()->rowCount(); ++row) {
+                    list->setCurrentIndex(list->model()->index(row, 0));
+                    if (list->cardDelegate()->contentOf(list->currentIndex()).actions.size() == 2)
+                        break;
+                }
+                return page;
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &a, const RouteKeysWalk &walk) {
+                QStringList faults = routeKeysOrderFaults(
+                    walk, {QStringLiteral("historyList#delete"), QStringLiteral("historyList#record")},
+                    QStringLiteral("production history"));
+                for (QWidget *stop : walk.stops)
+                    if (auto *list = qobject_cast<CardList *>(stop); list && list->objectName() == u"historyList") {
+                        routeKeysGiveKeys(list);
+                        for (int i = 0; i < 3 && list->keyAction() != u"record"; ++i)
+                            QTest::keyClick(list, Qt::Key_Tab);
+                        if (list->keyAction() != u"record")
+                            faults << QStringLiteral("production history: Record Output not reached");
+                        else if (const QString wrong = routeKeysCardActionRingFault(list); !wrong.isEmpty())
+                            faults << QStringLiteral("production history: Record Output") + wrong;
+                        shots::save(*list->window(), QStringLiteral("route_keys_record_output_ringed"));
+                        break;
+                    }
+                routeKeysLeavePages(a, QStringLiteral("produceScreen"));
+                return faults;
+            })};
+
+        // Raw Materials: "+ Receive Material" in the title bar before the list.
+        QTest::newRow("raw materials") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/production"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *materials = nullptr;
+                for (QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("pipelineCard")))
+                    if (card->property("stage").toString() == u"materials")
+                        materials = card;
+                if (!materials)
+                    return nullptr;
+                routeKeysEnter(materials);
+                return routeKeysFromTop(a, routeKeysPage(a, QStringLiteral("rawMaterialsScreen")));
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &a, const RouteKeysWalk &walk) {
+                const QStringList faults = routeKeysOrderFaults(
+                    walk, {QStringLiteral("titleBarAction/+ Receive"), QStringLiteral("rawMaterialList")},
+                    QStringLiteral("raw materials"));
+                routeKeysLeavePages(a, QStringLiteral("rawMaterialsScreen"));
+                return faults;
+            })};
+
+        // Produce: a material's row, added by keys, is met under "+ Add
+        // Material", before the labour cost.
+        QTest::newRow("produce") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/production"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                // A step that fails says which, and leaves what it opened.
+                const auto failed = [&a](const char *step) -> QWidget * {
+                    qWarning("produce: %s", step);
+                    routeKeysLeavePages(a, QStringLiteral("produceScreen"));
+                    return nullptr;
+                };
+                QWidget *produce = nullptr;
+                for (QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("pipelineCard")))
+                    if (card->property("stage").toString() == u"produce")
+                        produce = card;
+                if (!produce || !a.activate())
+                    return failed("no Produce card");
+                routeKeysEnter(produce);
+                QWidget *page = routeKeysPage(a, QStringLiteral("produceScreen"));
+                auto *finished = page ? qobject_cast<CardList *>(routeKeysFind(page, QStringLiteral("finishedProductList")))
+                                      : nullptr;
+                if (!finished || !QTest::qWaitFor([finished] { return finished->model()->rowCount() > 0; }, 10000) ||
+                    !routeKeysSettledAndActive(a))
+                    return failed("no finished product listed");
+                routeKeysEnter(finished);
+                BottomSheet *sheet = a.sheet(10000);
+                QWidget *add = sheet ? routeKeysReady(sheet, QStringLiteral("addMaterialButton")) : nullptr;
+                if (!add || !a.activate())
+                    return failed("the produce sheet did not open");
+                routeKeysEnter(add);
+                (void)QTest::qWaitFor([&] { return a.sheet(0) && a.sheet(0) != sheet; }, 10000);
+                BottomSheet *picker = a.sheet(0);
+                QWidget *choice = picker && picker != sheet ? routeKeysFind(picker, QStringLiteral("materialChoice")) : nullptr;
+                if (!choice || !a.activate())
+                    return failed("no material to pick");
+                routeKeysEnter(choice);
+                if (!routeKeysFind(sheet, QStringLiteral("materialLineQty")) || !routeKeysSettledAndActive(a))
+                    return failed("no material row made");
+                routeKeysGiveKeys(add);
+                return sheet->body();
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &a, const RouteKeysWalk &walk) {
+                const QStringList faults =
+                    routeKeysOrderFaults(walk, {QStringLiteral("addMaterialButton"), QStringLiteral("materialLineQty"),
+                                                QStringLiteral("materialLineRemove"), QStringLiteral("produceOtherCost"),
+                                                QStringLiteral("produceNote"), QStringLiteral("startProduction")},
+                                         QStringLiteral("produce"))
+                    + routeKeysReadingOrderFaults(walk, QStringLiteral("produce"));
+                routeKeysLeavePages(a, QStringLiteral("produceScreen"));
+                return faults;
+            })};
+
+        // The restaurant's Menu: its tabs, under the day's banner, before
+        // the search, the list and the floating +.
+        QTest::newRow("restaurant menu tabs") << RouteKeysRow{
+            Demo::restaurant, QStringLiteral("/stock"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                if (!routeKeysFind(screen, QStringLiteral("segment_Combos")) || !routeKeysFind(screen, QStringLiteral("menuSearch")))
+                    return nullptr;
+                return routeKeysFromTop(a, screen);
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &, const RouteKeysWalk &walk) {
+                return routeKeysOrderFaults(walk, {QStringLiteral("segment_"), QStringLiteral("menuSearch"),
+                                                   QStringLiteral("menuList"), QStringLiteral("menuAddButton")},
+                                            QStringLiteral("restaurant menu"));
+            })};
+
+        // Stock Movement: the location chips, under the search, before the list.
+        QTest::newRow("stock movement chips") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *search = routeKeysFind(screen, QStringLiteral("movementSearch"));
+                if (!search || !routeKeysFind(screen, QStringLiteral("locationScopeChip")) || !routeKeysSettledAndActive(a))
+                    return nullptr;
+                routeKeysGiveKeys(search);
+                return screen;
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &, const RouteKeysWalk &walk) {
+                return routeKeysOrderFaults(walk, {QStringLiteral("movementSearch"), QStringLiteral("locationScopeChip"),
+                                                   QStringLiteral("movementList")},
+                                            QStringLiteral("stock movement"));
+            })};
+
+        // Create a Post: the template cards ("Just arrived") under the
+        // category chips, before the details and "Generate Video".
+        QTest::newRow("create a post") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/marketing"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *tile = routeKeysFind(screen, QStringLiteral("createPostTile"));
+                if (!tile)
+                    return nullptr;
+                routeKeysEnter(tile);
+                QWidget *page = routeKeysPage(a, QStringLiteral("contentGeneratorScreen"));
+                if (!page || !routeKeysFind(page, QStringLiteral("templateCard")))
+                    return nullptr;
+                return routeKeysFromTop(a, page);
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &a, const RouteKeysWalk &walk) {
+                const QStringList faults =
+                    routeKeysOrderFaults(walk, {QStringLiteral("category_"), QStringLiteral("templateCard"),
+                                                QStringLiteral("captionField"), QStringLiteral("generateFlyerButton"),
+                                                QStringLiteral("generateVideoButton")},
+                                         QStringLiteral("create a post"))
+                    + routeKeysReadingOrderFaults(walk, QStringLiteral("create a post"));
+                routeKeysLeavePages(a, QStringLiteral("contentGeneratorScreen"));
+                return faults;
+            })};
+
+        // Edit Item: Tab reads down the form, the optional groups after the
+        // barcode, the unit chips before the low stock alert, cost and price.
+        QTest::newRow("edit item reads in order") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *detail = routeKeysItemDetail(a, screen);
+                QWidget *edit = detail ? routeKeysFind(detail, QStringLiteral("detailEditItem")) : nullptr;
+                if (!edit)
+                    return nullptr;
+                routeKeysEnter(edit);
+                (void)QTest::qWaitFor([&] { return a.sheet(0) && a.sheet(0)->body() != detail; }, 5000);
+                BottomSheet *sheet = a.sheet(0);
+                return sheet && sheet->body() != detail && routeKeysSettledAndActive(a) ? sheet->body() : nullptr;
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &, const RouteKeysWalk &walk) {
+                return routeKeysOrderFaults(walk, {QStringLiteral("editBarcode"), QStringLiteral("editGenerateBarcode"),
+                                                   QStringLiteral("editLowAlert"), QStringLiteral("editCost"),
+                                                   QStringLiteral("editSell"), QStringLiteral("editSave")},
+                                            QStringLiteral("edit item"))
+                       << routeKeysReadingOrderFaults(walk, QStringLiteral("edit item"));
+            })};
+
+        // The proforma sheet: a product added by keys (Space, then Enter)
+        // comes into view; each line's − is a ringed stop between the chips
+        // and the discount, not after "Generate Proforma".
+        QTest::newRow("proforma lines") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/proforma"),
+            routeKeysOpening([](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *create = routeKeysFind(screen, QStringLiteral("newProformaButton"));
+                if (!create)
+                    return nullptr;
+                routeKeysEnter(create);
+                BottomSheet *sheet = a.sheet();
+                QWidget *coke = sheet ? routeKeysFind(sheet, QStringLiteral("pickChip")) : nullptr;
+                for (QWidget *chip : sheet ? sheet->findChildren<QWidget *>(QStringLiteral("pickChip")) : QList<QWidget *>())
+                    if (chip->isVisible() && chip->property("text").toString().startsWith(QStringLiteral("Coca")))
+                        coke = chip;
+                if (!coke)
+                    return nullptr;
+                routeKeysGiveKeys(coke);
+                QTest::keyClick(coke, Qt::Key_Space);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                const QString name = coke->property("text").toString().section(QStringLiteral(" · "), 0, 0);
+                QWidget *line = nullptr;
+                const bool shown = QTest::qWaitFor(
+                    [&] {
+                        line = nullptr;
+                        for (QWidget *row : sheet->findChildren<QWidget *>(QStringLiteral("proformaLineRow")))
+                            if (row->isVisible() && row->property("lineKey").toString() == name)
+                                line = row;
+                        return line && routeKeysInView(line);
+                    },
+                    3000);
+                if (!shown)
+                    a.notes << QStringLiteral("proforma: the line of ") + name +
+                                   (line ? QStringLiteral(" added by keys is out of view") : QStringLiteral(" not made"));
+                shots::save(a.window, QStringLiteral("route_keys_proforma_line_added"));
+                QWidget *customer = routeKeysFind(sheet, QStringLiteral("proformaCustomer"));
+                if (!customer || !routeKeysSettledAndActive(a))
+                    return nullptr;
+                routeKeysGiveKeys(customer);
+                return sheet->body();
+            }),
+            routeKeysOnWholeWalk([](RouteKeysApp &a, const RouteKeysWalk &walk) {
+                QStringList faults = routeKeysOrderFaults(
+                    walk, {QStringLiteral("proformaCustomer"), QStringLiteral("proformaPhone"),
+                           QStringLiteral("proformaItemSearch"), QStringLiteral("lineMinus"),
+                           QStringLiteral("proformaDiscount"), QStringLiteral("proformaTax"),
+                           QStringLiteral("generateButton")},
+                    QStringLiteral("proforma"));
+                faults << routeKeysReadingOrderFaults(walk, QStringLiteral("proforma"));
+                RouteKeysWalk lines;
+                for (qsizetype i = 0; i < walk.stops.size(); ++i)
+                    if (walk.names.at(i).startsWith(QStringLiteral("lineMinus"))) {
+                        lines.stops << walk.stops.at(i);
+                        lines.names << walk.names.at(i);
+                    }
+                faults << routeKeysRingLookFaults(lines, QStringLiteral("proforma"));
+                a.activate();
+                routeKeysRingShot(walk, QStringLiteral("lineMinus"), QStringLiteral("proforma_line_minus_ringed"));
+                return faults;
+            })};
+    }
+    void formsWalkedByKeys()
+    {
+        QFETCH(RouteKeysRow, row);
+        walkRow(row, QString::fromUtf8(QTest::currentDataTag()));
     }
 };
 
