@@ -560,10 +560,12 @@ void HomeScreen::rebuild()
     QWidget *switcherBox = keptBox;
     LocationSwitcherBar *bar = keptBar;
     if (!switcherBox) {
-        switcherBox = new QWidget;
+        // Made inside the page: shown before it had a parent, it would be a
+        // window of its own for a moment, taking the keys from the app's.
+        switcherBox = new QWidget(m_column);
         auto *switcherLayout = new QVBoxLayout(switcherBox);
         switcherLayout->setContentsMargins(16, 10, 16, 10);
-        bar = new LocationSwitcherBar(data);
+        bar = new LocationSwitcherBar(data, switcherBox);
         switcherLayout->addWidget(bar);
     }
     switcherBox->setVisible(!bar->isHidden());
