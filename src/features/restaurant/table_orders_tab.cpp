@@ -269,7 +269,7 @@ void TableTabCard::build()
         connect(m_checkout, &QPushButton::clicked, this, &TableTabCard::checkout);
         foot->addWidget(m_checkout, 1);
     }
-    m_more = new QToolButton;
+    m_more = new QToolButton(this);
     m_more->setObjectName(QStringLiteral("tableCloseWithoutSale"));
     m_more->setText(QStringLiteral("⋯"));
     m_more->setToolTip(QStringLiteral("Close without a sale"));
