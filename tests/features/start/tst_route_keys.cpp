@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -1198,12 +1199,18 @@ private slots:
             },
             {}};
 
-        // Positions opened from Staff's ⋮ menu, Staff opened from Profile:
-        // back from Positions, the keys are on ⋮.
+        // Positions opened from Staff's ⋮ menu, Staff from Profile, Profile
+        // from the Menu tab: back from Positions, the keys are on ⋮.
         QTest::newRow("positions") << RouteKeysRow{
-            Demo::shop, QStringLiteral("/profile"),
-            [](RouteKeysApp &a, QWidget *profile) -> QWidget * {
-                QWidget *staff = routeKeysFind(profile, QStringLiteral("staffEntry"));
+            Demo::shop, QStringLiteral("/menu"),
+            [](RouteKeysApp &a, QWidget *menuTab) -> QWidget * {
+                QWidget *tile = routeKeysFind(menuTab, QStringLiteral("menuTile_profile"));
+                if (!tile)
+                    return nullptr;
+                routeKeysEnter(tile);
+                if (!QTest::qWaitFor([&] { return a.router->location() == u"/profile" && runningActions() == 0; }, 10000))
+                    return nullptr;
+                QWidget *staff = routeKeysFind(a.router->currentScreen(), QStringLiteral("staffEntry"));
                 if (!staff)
                     return nullptr;
                 routeKeysEnter(staff);
@@ -1221,12 +1228,20 @@ private slots:
                 if (!menu->activeAction() || menu->activeAction()->objectName() != u"positionsMenuItem")
                     return nullptr;
                 QTest::keyClick(menu, Qt::Key_Return);
+                // The offscreen platform makes the menu's popup the active
+                // window as it shows (a window manager never does) and leaves
+                // it so once closed: the window is made the active one again,
+                // its keys where the program left them.
+                (void)QTest::qWaitFor([&] { return QGuiApplication::focusWindow() != a.window.windowHandle(); }, 5000);
+                a.activate();
                 if (!QTest::qWaitFor([&] { return a.router->location() == u"/positions" && runningActions() == 0; }, 10000))
                     return nullptr;
                 if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("Positions")))
                     return screen;
                 if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
                     return nullptr;
+                // What the screen queued as it showed again has run.
+                QCoreApplication::sendPostedEvents();
                 routeKeysShown(a, QStringLiteral("back from Positions"), QStringLiteral("titleBarAction/⋮"));
                 return screen;
             },
