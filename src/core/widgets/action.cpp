@@ -11,15 +11,28 @@
 #include <QCoro/QCoroTask>
 #include <QDebug>
 
+#include <memory>
+
 namespace {
 
 int g_running = 0;
 const char *const busyProperty = "tovraActionRunning";
 
-// `keysWent`: where the keys went when `busy`, holding them, went inactive
-// (null when it did not hold them).
+// The control that held the keys as an action began (the one pressed), and
+// where they went when the action made it inactive (a busy button, a bar
+// button switched off while an export runs): Qt hands them on to the next
+// control, or round to the page's first.
+struct KeysHandedOn
+{
+    QPointer<QWidget> holder;
+    QPointer<QWidget> went;
+    bool handedOn = false;
+    QMetaObject::Connection watch;
+};
+
+// `keys`: the control that had the keys and where they went meanwhile.
 QCoro::Task<> runGuarded(QPointer<QWidget> self, std::function<QCoro::Task<>(QPointer<QWidget>)> work,
-                         QPointer<AppButton> busy, QPointer<QWidget> keysWent)
+                         QPointer<AppButton> busy, std::shared_ptr<KeysHandedOn> keys)
 {
     std::exception_ptr error;
     try {
@@ -31,13 +44,16 @@ QCoro::Task<> runGuarded(QPointer<QWidget> self, std::function<QCoro::Task<>(QPo
     }
     try {
         --g_running;
-        if (busy) {
+        if (busy)
             busy->setLoading(false);
-            // The keys it handed on come back to it (with their ring when the
-            // keyboard pressed it), unless they were moved meanwhile.
-            if (keysWent && QApplication::focusWidget() == keysWent && busy->isEnabled() && busy->isVisible())
-                busy->setFocus(Qt::PopupFocusReason);
-        }
+        // The keys the pressed control handed on come back to it, active
+        // again (with their ring when the keyboard pressed it), unless they
+        // were moved meanwhile.
+        QObject::disconnect(keys->watch);
+        QWidget *holder = keys->holder;
+        if (holder && keys->handedOn && QApplication::focusWidget() == keys->went && holder->isEnabled() &&
+            holder->isVisible())
+            holder->setFocus(Qt::PopupFocusReason);
         if (self) {
             self->setProperty(busyProperty, false);
             if (error)
@@ -59,14 +75,22 @@ void runAction(QWidget *widget, std::function<QCoro::Task<>(QPointer<QWidget>)> 
     // A busy button with the keys hands them on: a sheet the work opens
     // gives them back to it.
     BottomSheet::followKeysHandedOn();
-    QPointer<QWidget> keysWent;
-    if (busy) {
-        const bool hadKeys = busy->hasFocus();
-        busy->setLoading(true);
-        if (hadKeys)
-            keysWent = QApplication::focusWidget();
+    auto keys = std::make_shared<KeysHandedOn>();
+    keys->holder = QApplication::focusWidget();
+    if (keys->holder) {
+        const std::weak_ptr<KeysHandedOn> watched = keys;
+        keys->watch = QObject::connect(qApp, &QApplication::focusChanged, keys->holder,
+                                       [watched](QWidget *old, QWidget *now) {
+                                           const std::shared_ptr<KeysHandedOn> kept = watched.lock();
+                                           if (kept && old && old == kept->holder && !old->isEnabled()) {
+                                               kept->handedOn = true;
+                                               kept->went = now;
+                                           }
+                                       });
     }
-    runGuarded(QPointer<QWidget>(widget), std::move(work), QPointer<AppButton>(busy), keysWent);
+    if (busy)
+        busy->setLoading(true);
+    runGuarded(QPointer<QWidget>(widget), std::move(work), QPointer<AppButton>(busy), std::move(keys));
 }
 
 int runningActions()

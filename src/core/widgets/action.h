@@ -9,9 +9,11 @@
 //     }, m_payButton);
 //
 // While the work runs, further actions on the same widget are ignored (no
-// double submit) and `busy`, when given, shows its loading ring; the keys
-// it held, handed on as it went inactive, come back to it at the end unless
-// they were moved meanwhile. Whatever
+// double submit) and `busy`, when given, shows its loading ring. The control
+// that held the keys as the action began (the one pressed), when the work
+// made it inactive (`busy`, a bar button switched off while it runs) and Qt
+// handed its keys on, gets them back at the end unless they were moved
+// meanwhile. Whatever
 // the work throws is caught and shown as an error toast on the widget's
 // window, unless the widget is gone: an AppError's own sentence, "Failed.
 // Try again." for a failure of the service, "Failed." for anything else;

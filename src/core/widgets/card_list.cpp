@@ -466,7 +466,13 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     // shows none.
     const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active)
                          && option.widget && option.widget->property("keyboardFocus").toBool();
-    const QString keyAction = focused && m_keyIndex.isValid() && m_keyIndex == index ? m_keyAction : QString();
+    QString keyAction = focused && m_keyIndex.isValid() && m_keyIndex == index ? m_keyAction : QString();
+    // An action the card no longer offers (the act it started took it
+    // away): the card holds the keys.
+    if (!keyAction.isEmpty()
+        && std::none_of(content.actions.cbegin(), content.actions.cend(),
+                        [&keyAction](const CardAction &action) { return action.name == keyAction; }))
+        keyAction.clear();
     const QRectF card = QRectF(cardRect).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(card, theme::radiusCard, theme::radiusCard);
@@ -583,10 +589,23 @@ CardList::CardList(const QString &name, QAbstractItemModel *model, CardDelegate:
                 scheduleDelayedItemsLayout();
             });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { m_delegate->forgetHeights(); });
+    // The act an action started may take it away from its card (a run's
+    // output recorded, a proforma converted): the keys go back to the card.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { dropGoneKeyAction(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { dropGoneKeyAction(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { dropGoneKeyAction(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { dropGoneKeyAction(); });
+}
+
+void CardList::dropGoneKeyAction()
+{
+    if (!m_keyAction.isEmpty() && !currentActions().contains(m_keyAction))
+        setKeyAction({});
 }
 
 void CardList::refreshCards()
 {
+    dropGoneKeyAction();
     m_delegate->forgetHeights();
     scheduleDelayedItemsLayout();
     viewport()->update();

@@ -178,6 +178,8 @@ private:
     QStringList currentActions() const;
     // Puts the keyboard on the action of the current card (empty: the card).
     void setKeyAction(const QString &action);
+    // The keyboard back on the current card when its action is gone.
+    void dropGoneKeyAction();
     // One step among the current card and its actions; false when there is
     // none that way.
     bool stepAction(bool forward);

@@ -107,6 +107,9 @@ void ProductGrid::setKeyedTiles(QStringList keys, TileFactory factory, const Til
         m_keys = std::move(keys);
         return;
     }
+    // The tile with the keys, and whether the keyboard gave them.
+    const int hadKeys = focusedTile();
+    const bool ringed = hadKeys >= 0 && m_tiles.at(hadKeys)->property("keyboardFocus").toBool();
     m_factory = std::move(factory);
     m_tiles.fill(nullptr, keys.size());
     for (qsizetype i = 0; i < keys.size() && !made.isEmpty(); ++i) {
@@ -128,6 +131,17 @@ void ProductGrid::setKeyedTiles(QStringList keys, TileFactory factory, const Til
             after = ui::tabAfter(after, tile);
     updateGeometry();
     fillVisible();
+    // Its row gone, or no longer taking the keys (a line voided has no
+    // "Void"), the tile gave them up: the tile now in its place has them,
+    // else the nearest before it, as a list's selection moves on.
+    if (hadKeys >= 0 && focusedTile() < 0) {
+        const Qt::FocusReason reason = ringed ? Qt::TabFocusReason : Qt::OtherFocusReason;
+        bool given = false;
+        for (int i = std::min(hadKeys, count() - 1); i < count() && !given; ++i)
+            given = focusTile(i, reason);
+        for (int i = std::min(hadKeys, count()) - 1; i >= 0 && !given; --i)
+            given = focusTile(i, reason);
+    }
 }
 
 void ProductGrid::clear()

@@ -166,15 +166,17 @@ ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, const QString
         relayout();
     });
     connect(m_format, &QComboBox::currentIndexChanged, this, [this] { relayout(); });
-    // A document with a fixed layout (a receipt, a label sheet) is printed
-    // upright: turning the sheet would only shrink its page.
-    m_orientation->setVisible(bool(m_relayout));
     connect(viewPrint, &QPushButton::clicked, this, [this] { printDocument(true); });
     connect(viewSave, &QPushButton::clicked, this, [this] { share(); });
     row->addWidget(viewPrint);
     row->addWidget(viewSave);
     row->addWidget(m_format);
     row->addWidget(m_orientation);
+    // A document with a fixed layout (a receipt, a label sheet) is printed
+    // upright: turning the sheet would only shrink its page. Shown or hidden
+    // once in its bar: shown before it had a parent, it would open as a
+    // window of its own and take the keys from the app's window.
+    m_orientation->setVisible(bool(m_relayout));
     row->addStretch(1);
     auto *whatsApp = new AppButton(QStringLiteral("💬 Share / WhatsApp"), AppButtonVariant::accent);
     whatsApp->setObjectName(QStringLiteral("shareWhatsApp"));

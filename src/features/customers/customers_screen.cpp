@@ -25,6 +25,8 @@
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <utility>
 #include <QVBoxLayout>
 
 CustomersScreen::CustomersScreen(const ScreenArgs &args, QWidget *parent)
@@ -100,8 +102,11 @@ CustomersScreen::CustomersScreen(const ScreenArgs &args, QWidget *parent)
 void CustomersScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The search takes the keyboard once the screen is up (a push shows it
-    // after it was made).
+    // The search takes the keyboard once the screen is first up (a push
+    // shows it after it was made); back from a page over it, the control
+    // that opened that page has the keys again.
+    if (std::exchange(m_searchTookKeys, true))
+        return;
     QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(); });
 }
 

@@ -45,5 +45,8 @@ private:
     CardList *m_list = nullptr;
     ListStateView *m_state = nullptr;
     QLineEdit *m_search = nullptr;
+    // The search took the keys as the screen first showed; shown again
+    // (back from a page over it) the keys go where the router gives them.
+    bool m_searchTookKeys = false;
     SegmentToggle *m_type = nullptr;
 };

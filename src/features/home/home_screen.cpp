@@ -560,11 +560,11 @@ void HomeScreen::rebuild()
     QWidget *switcherBox = keptBox;
     LocationSwitcherBar *bar = keptBar;
     if (!switcherBox) {
-        switcherBox = new QWidget;
+        // Made inside the page: shown before it had a parent, it would be a
+        // window of its own for a moment, taking the keys from the app's.
+        switcherBox = new QWidget(m_column);
         auto *switcherLayout = new QVBoxLayout(switcherBox);
         switcherLayout->setContentsMargins(16, 10, 16, 10);
-        // Made inside its box, and the box placed before it is shown: a
-        // widget shown without a parent opens as a window of its own.
         bar = new LocationSwitcherBar(data, switcherBox);
         switcherLayout->addWidget(bar);
     }

@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QStackedLayout>
 #include <QTimer>
+
+#include <utility>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -169,8 +171,12 @@ StaffScreen::~StaffScreen() = default;
 void StaffScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_search->isVisible())
-        QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(); });
+    // The search takes the keyboard as the screen first shows; back from a
+    // page over it (Positions), the control that opened that page (⋮) has
+    // the keys again.
+    if (!m_search->isVisible() || std::exchange(m_searchTookKeys, true))
+        return;
+    QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(); });
 }
 
 QList<staff::StaffEntry> StaffScreen::shown() const

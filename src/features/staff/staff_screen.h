@@ -57,6 +57,9 @@ private:
     QAction *m_moreAction = nullptr;
     AppButton *m_runPayroll = nullptr;
     QLineEdit *m_search = nullptr;
+    // The search took the keys as the screen first showed; shown again
+    // (back from a page over it) the keys go where the router gives them.
+    bool m_searchTookKeys = false;
     KeyedListModel<staff::StaffEntry> *m_model = nullptr;
     CardList *m_list = nullptr;
     ListStateView *m_state = nullptr;

@@ -521,9 +521,11 @@ void StockMovementScreen::exportLog(bool pdf)
     if (!business || m_exporting || actionRunning(this))
         return;
     m_exporting = true;
-    m_pdfAction->setEnabled(false);
-    m_csvAction->setEnabled(false);
     runAction(this, [this, pdf](QPointer<QWidget> self) -> QCoro::Task<> {
+        // Switched off once the action runs: the keys they hand on come
+        // back to the one pressed when it ends.
+        m_pdfAction->setEnabled(false);
+        m_csvAction->setEnabled(false);
         QPointer<StockMovementScreen> screen(this);
         struct Done
         {

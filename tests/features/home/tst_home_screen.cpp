@@ -50,6 +50,32 @@ QStringList homeTexts(const QWidget *root)
     return out;
 }
 
+// The top-level widgets other than `own` shown while it lives (a popup
+// or tip aside): a part of a page shown before it was put in the page
+// opens as a window of its own, and takes the keys from the app's.
+class OtherWindowsShown : public QObject
+{
+public:
+    explicit OtherWindowsShown(const QWidget *own) : m_own(own) { qApp->installEventFilter(this); }
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            const Qt::WindowType type = widget->windowType();
+            if (widget->isWindow() && widget != m_own && type != Qt::Popup && type != Qt::ToolTip)
+                names << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('/') +
+                             widget->objectName();
+        }
+        return false;
+    }
+
+private:
+    const QWidget *m_own;
+};
+
 // The home filling a window of 1280x800, not shown yet.
 HomeScreen *homeIn(QWidget &window, const ScreenArgs &args)
 {
@@ -778,6 +804,49 @@ private Q_SLOTS:
         QTest::newRow("sell, the sale closed by its close button") << "close";
         QTest::newRow("all locations in the picker") << "picker";
     }
+    // The page made (and made anew by a place chosen in its switcher)
+    // while the keys are in the window: every part of it is made inside
+    // the window, none shown for a moment as a window of its own, so the
+    // window stays the active one and its keys stay where they are.
+    void thePageOpensNoWindowOfItsOwn()
+    {
+        HomeSetup s({"inventory", "warehouse"}, UserRole::owner);
+        stockrows::addLocation(s.f, QStringLiteral("Ikeja"), true);
+        stockrows::addLocation(s.f, QStringLiteral("Yaba"));
+        s.start();
+        auto router = s.makeRouter();
+        QWidget window;
+        OtherWindowsShown others(&window);
+        window.resize(1280, 800);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *screen = homeIn(window, s.args(router.get()));
+        screen->show();
+        QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY(!screen->building());
+        auto *bar = screen->findChild<LocationSwitcherBar *>();
+        QTRY_VERIFY(bar && bar->isVisible());
+        QVERIFY2(others.names.isEmpty(), qPrintable(others.names.join(QStringLiteral(", "))));
+        QVERIFY(window.isActiveWindow());
+        // A place chosen: the page is made anew around the switcher.
+        bar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar, Qt::Key_Return);
+        BottomSheet *picker = nullptr;
+        QTRY_VERIFY((picker = window.findChild<BottomSheet *>(QStringLiteral("switcherPicker"))) && picker->isVisible());
+        while (QApplication::focusWidget() && QApplication::focusWidget()->accessibleName() != u"Yaba") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(picker->isAncestorOf(QApplication::focusWidget()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!picker->isVisible());
+        QTRY_VERIFY(!screen->reading());
+        QTRY_VERIFY(!screen->building());
+        QVERIFY2(others.names.isEmpty(), qPrintable(others.names.join(QStringLiteral(", "))));
+        QVERIFY(window.isActiveWindow());
+        QTRY_VERIFY(QApplication::focusWidget() && screen->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void clicksLeaveNoMark()
     {
         QFETCH(QString, road);

@@ -5,17 +5,20 @@
 // them short: a sheet opened as a user opens it, or a screen, walked the
 // same way and held to the order it reads in.
 
+#include "core/router/app_shell.h"
 #include "core/router/router.h"
 #include "core/router/routes.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/card_list.h"
+#include "core/widgets/keyed_list_model.h"
 #include "features/agent_desk/pos_entry_sheet.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
 #include "support/demo_records.h"
 #include "support/key_ring.h"
+#include "support/platform_answers.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 
@@ -27,10 +30,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -39,6 +45,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -50,6 +57,7 @@
 #include <utility>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -304,6 +312,35 @@ QStringList routeKeysOrderFaults(const RouteKeysWalk &walk, const QStringList &w
     return faults;
 }
 
+// The windows other than the walked ones that showed (a menu's or a
+// drop-down's popup and a tip aside): a part of a page shown before it was
+// put in the page opens as a window of its own for a moment, and takes the
+// keys from the app's window (on the offscreen platform for good).
+class RouteKeysOtherWindows : public QObject
+{
+public:
+    RouteKeysOtherWindows() { qApp->installEventFilter(this); }
+
+    // What showed since the last call, by class and name.
+    QStringList take() { return std::exchange(m_shown, {}); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        const auto *widget = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && widget->objectName() != u"routeKeysWindow" && type != Qt::Popup &&
+            type != Qt::ToolTip)
+            m_shown << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('/') + widget->objectName();
+        return false;
+    }
+
+private:
+    QStringList m_shown;
+};
+
 // The demo business, the shop or the restaurant, restored as its owner and
 // shown through the router in a window of 1024x700.
 class RouteKeysApp
@@ -331,9 +368,10 @@ public:
         activate();
         router->start();
         started = QTest::qWaitFor([this] { return router->location() == QStringLiteral("/home"); }, 20000);
-        // The alert of the items about to expire, shown once the shell
-        // starts, is answered first.
-        if (QTest::qWaitFor([this] { return sheet(0) != nullptr; }, 2000))
+        // The alert of the items about to expire, shown once the shell has
+        // read them (late on a loaded machine), is answered first.
+        (void)QTest::qWaitFor([this] { return router->shell() && router->shell()->expiryChecked(); }, 20000);
+        if (sheet(0))
             closeSheets();
         activate();
     }
@@ -402,6 +440,8 @@ public:
     bool started = false;
     // What a row's opening found wrong on its way (the keys after a step).
     QStringList notes;
+    // Windows of their own shown meanwhile, each a fault.
+    RouteKeysOtherWindows others;
 };
 
 // Gives `control` the keys as Tab does and presses Enter on it, as a user
@@ -490,6 +530,19 @@ void routeKeysShown(RouteKeysApp &a, const QString &step, const QString &where =
         a.notes << step + QStringLiteral(": ") + name + QStringLiteral(" has the keys unmarked");
     else if (!routeKeysIsField(focused) && !keyring::shown(focused))
         a.notes << step + QStringLiteral(": ") + name + QStringLiteral(" shows no ring");
+}
+
+// Presses `key` where the keys are, as a user at the keyboard does; false
+// (and said in the app's notes) when they are nowhere.
+bool routeKeysPress(RouteKeysApp &a, Qt::Key key, const QString &step)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused) {
+        a.notes << step + QStringLiteral(": the keys are nowhere");
+        return false;
+    }
+    QTest::keyClick(focused, key);
+    return true;
 }
 
 // A picture of the window with the walk's stop named `name` holding the
@@ -802,6 +855,54 @@ routeKeysOnWholeWalk(std::function<QStringList(RouteKeysApp &, const RouteKeysWa
     };
 }
 
+// The row of `list` whose card offers the action `action`, once one
+// does (at most 5 s), else -1.
+int routeKeysRowWith(CardList *list, const QString &action)
+{
+    int found = -1;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                for (const CardAction &each : list->cardDelegate()->contentOf(list->model()->index(row, 0)).actions)
+                    if (each.name == action) {
+                        found = row;
+                        return true;
+                    }
+            return false;
+        },
+        5000);
+    return found;
+}
+
+// Whether the card of `list` whose row has the key `key` offers the action
+// `action`.
+bool routeKeysCardOffers(CardList *list, const QString &key, const QString &action)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        if (index.data(keyedListKeyRole).toString() != key)
+            continue;
+        for (const CardAction &each : list->cardDelegate()->contentOf(index).actions)
+            if (each.name == action)
+                return true;
+    }
+    return false;
+}
+
+// The keys on the action `action` of the card in `row` of `list`, reached
+// by Tab from the card, and Enter on it.
+bool routeKeysEnterAction(CardList *list, int row, const QString &action)
+{
+    routeKeysGiveKeys(list);
+    list->setCurrentIndex(list->model()->index(row, 0));
+    for (int press = 0; press < 6 && list->keyAction() != action; ++press)
+        QTest::keyClick(list, Qt::Key_Tab);
+    if (list->keyAction() != action)
+        return false;
+    QTest::keyClick(list, Qt::Key_Return);
+    return true;
+}
+
 // A place walked by keys: where it is, what opens it (a sheet: the widget
 // whose stops are walked, its body; none: the screen), and what more the
 // walk must show.
@@ -1076,6 +1177,8 @@ class TstRouteKeys : public QObject
     // One demo of each kind for all the walks: restoring one costs seconds.
     std::unique_ptr<RouteKeysApp> m_shop;
     std::unique_ptr<RouteKeysApp> m_restaurant;
+    // The shop whose records the acts change, apart from the one walked.
+    std::unique_ptr<RouteKeysApp> m_acted;
 
     RouteKeysApp &app(RouteKeysApp::Demo demo)
     {
@@ -1087,9 +1190,9 @@ class TstRouteKeys : public QObject
 
     // Walks the row's place: opened, walked from where the keys are, its
     // own checks, and its picture at both sizes.
-    void walkRow(const RouteKeysRow &row, const QString &name)
+    void walkRow(const RouteKeysRow &row, const QString &name, RouteKeysApp *on = nullptr)
     {
-        RouteKeysApp &a = app(row.demo);
+        RouteKeysApp &a = on ? *on : app(row.demo);
         QVERIFY(a.started);
         QWidget *screen = a.go(row.path);
         QVERIFY2(screen, qPrintable(row.path));
@@ -1107,6 +1210,8 @@ class TstRouteKeys : public QObject
         RouteKeysWalk walk = routeKeysWalk(root, name);
         walk.faults = a.notes + walk.faults;
         a.notes.clear();
+        for (const QString &other : a.others.take())
+            walk.faults << name + QStringLiteral(": shown as a window of its own: ") + other;
         if (row.check)
             walk.faults << row.check(a, walk);
         // Every widget of the place the mouse opens, a stop that answers Enter.
@@ -1132,6 +1237,7 @@ private slots:
     {
         m_shop.reset();
         m_restaurant.reset();
+        m_acted.reset();
     }
 
     // The demo owner's every route, at 1024x700. A screen the redirect
@@ -1164,6 +1270,8 @@ private slots:
             routeKeysGiveKeys(start);
             const RouteKeysWalk walk = routeKeysWalk(screen, a.router->location(), &shellStops, 70);
             faults << walk.faults;
+            for (const QString &other : a.others.take())
+                faults << a.router->location() + QStringLiteral(": shown as a window of its own: ") + other;
             checked += walk.checked;
         }
         qInfo("walked %lld screens, %d stops, in %lld ms", qlonglong(walked.size()), checked, qlonglong(clock.elapsed()));
@@ -2043,6 +2151,257 @@ private slots:
     {
         QFETCH(RouteKeysRow, row);
         walkRow(row, QString::fromUtf8(QTest::currentDataTag()));
+    }
+
+    // An act done by keys, then the keys: back on what was pressed, or on
+    // what follows when that went with the act, with the ring; the next
+    // Tab stays on the page. On a demo of their own: the acts change it.
+    void keysComeBackAfterAnAct_data()
+    {
+        QTest::addColumn<RouteKeysRow>("row");
+        using Demo = RouteKeysApp::Demo;
+
+        // A run's output recorded: its "Record Output" goes with the act,
+        // the keys stay on its card.
+        QTest::newRow("record output") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/production"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *produce = nullptr;
+                for (QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("pipelineCard")))
+                    if (card->property("stage").toString() == u"produce")
+                        produce = card;
+                if (!produce)
+                    return nullptr;
+                routeKeysEnter(produce);
+                // The page stays open over the pipeline, its action awaiting it.
+                if (!QTest::qWaitFor([&] { return a.router->currentScreen() != screen; }, 10000))
+                    return nullptr;
+                screen = a.router->currentScreen();
+                QWidget *history = routeKeysFind(screen, QStringLiteral("segment_History"));
+                if (!history)
+                    return nullptr;
+                routeKeysEnter(history);
+                auto *list = qobject_cast<CardList *>(routeKeysFind(screen, QStringLiteral("historyList")));
+                const int pending = list ? routeKeysRowWith(list, QStringLiteral("record")) : -1;
+                if (pending < 0 || !routeKeysEnterAction(list, pending, QStringLiteral("record")))
+                    return nullptr;
+                BottomSheet *sheet = a.sheet();
+                auto *qty = sheet ? qobject_cast<QLineEdit *>(routeKeysReady(sheet, QStringLiteral("outputQty"))) : nullptr;
+                QWidget *save = sheet ? routeKeysFind(sheet, QStringLiteral("outputSave")) : nullptr;
+                if (!qty || !save)
+                    return nullptr;
+                QTest::keyClicks(qty, QStringLiteral("20"));
+                routeKeysEnter(save);
+                const QString run = list->model()->index(pending, 0).data(keyedListKeyRole).toString();
+                if (!QTest::qWaitFor([&] { return !sheet->isOpen() && !actionRunning(list); }, 10000) ||
+                    !QTest::qWaitFor([&] { return !routeKeysCardOffers(list, run, QStringLiteral("record")); }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("Save & Update Stock"), QStringLiteral("historyList"));
+                if (!list->keyAction().isEmpty())
+                    a.notes << QStringLiteral("Save & Update Stock: the keys on the card's gone \"%1\"").arg(list->keyAction());
+                return screen;
+            },
+            {}};
+
+        // A new proforma generated: back from its preview, the keys are on
+        // "+ New Proforma" that opened its sheet.
+        QTest::newRow("new proforma") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/proforma"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *add = routeKeysFind(screen, QStringLiteral("newProformaButton"));
+                if (!add)
+                    return nullptr;
+                routeKeysEnter(add);
+                BottomSheet *sheet = a.sheet();
+                auto *name = sheet ? qobject_cast<QLineEdit *>(routeKeysReady(sheet, QStringLiteral("proformaCustomer")))
+                                   : nullptr;
+                QWidget *product = nullptr;
+                if (sheet)
+                    (void)QTest::qWaitFor(
+                        [&] {
+                            for (QWidget *chip : sheet->findChildren<QWidget *>(QStringLiteral("pickChip")))
+                                if (chip->property("role").toString() == u"product" && chip->isVisible() &&
+                                    chip->property("text").toString().contains(QStringLiteral("Indomie")))
+                                    product = chip;
+                            return product != nullptr;
+                        },
+                        5000);
+                QWidget *generate = sheet ? routeKeysFind(sheet, QStringLiteral("generateButton")) : nullptr;
+                if (!name || !product || !generate)
+                    return nullptr;
+                name->setFocus(Qt::TabFocusReason);
+                QTest::keyClicks(name, QStringLiteral("Mrs Ade"));
+                routeKeysEnter(product);
+                routeKeysEnter(generate);
+                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
+                    return nullptr;
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the new proforma's preview")))
+                    return screen;
+                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the preview"), QStringLiteral("newProformaButton"));
+                return screen;
+            },
+            {}};
+
+        // That proforma converted to a sale: its "Convert to Sale" goes with
+        // the act, the keys stay on its card.
+        QTest::newRow("convert to sale") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/proforma"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                auto *list = qobject_cast<CardList *>(routeKeysFind(screen, QStringLiteral("proformaList")));
+                const int open = list ? routeKeysRowWith(list, QStringLiteral("convert")) : -1;
+                if (open < 0 || !routeKeysEnterAction(list, open, QStringLiteral("convert")))
+                    return nullptr;
+                const QString proforma = list->model()->index(open, 0).data(keyedListKeyRole).toString();
+                BottomSheet *sheet = a.sheet();
+                QWidget *cash = sheet ? routeKeysFind(sheet, QStringLiteral("convertCash")) : nullptr;
+                if (!cash)
+                    return nullptr;
+                routeKeysEnter(cash);
+                if (!QTest::qWaitFor(
+                        [&] { return runningActions() == 0 && !routeKeysCardOffers(list, proforma, QStringLiteral("convert")); },
+                        10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("Convert to Sale"), QStringLiteral("proformaList"));
+                if (!list->keyAction().isEmpty())
+                    a.notes << QStringLiteral("Convert to Sale: the keys on the card's gone \"%1\"").arg(list->keyAction());
+                return screen;
+            },
+            {}};
+
+        // A line of Accounts voided: its "Void" goes with the act, the keys
+        // go on to the next line's, not round to the side rail.
+        QTest::newRow("void in accounts") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/accounts"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *line = nullptr;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        for (QWidget *each : screen->findChildren<QWidget *>(QStringLiteral("ledgerLine")))
+                            if (each->isVisible() && (each->focusPolicy() & Qt::TabFocus) && !line)
+                                line = each;
+                        return line != nullptr;
+                    },
+                    5000);
+                if (!line)
+                    return nullptr;
+                QPointer<QWidget> voided = line;
+                routeKeysEnter(line);
+                BottomSheet *sheet = a.sheet();
+                QWidget *confirm = sheet ? routeKeysFind(sheet, QStringLiteral("confirmButton")) : nullptr;
+                if (!confirm)
+                    return nullptr;
+                routeKeysEnter(confirm);
+                if (!QTest::qWaitFor([&] { return runningActions() == 0 && (!voided || !(voided->focusPolicy() & Qt::TabFocus)); },
+                                     10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the void"), QStringLiteral("ledgerLine"));
+                QWidget *after = QApplication::focusWidget();
+                if (after)
+                    QTest::keyClick(after, Qt::Key_Tab);
+                if (QWidget *next = QApplication::focusWidget(); !next || !screen->isAncestorOf(next))
+                    a.notes << QStringLiteral("the void: the next Tab goes to ") +
+                                   (next ? routeKeysName(next) : QStringLiteral("nothing"));
+                return screen;
+            },
+            {}};
+
+        // A report generated: back from its preview, the keys are on
+        // "Generate & View PDF".
+        QTest::newRow("report preview") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/reports"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *generate = routeKeysReady(screen, QStringLiteral("generateReportButton"));
+                if (!generate)
+                    return nullptr;
+                routeKeysEnter(generate);
+                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
+                    return nullptr;
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the report's preview")))
+                    return screen;
+                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the preview"), QStringLiteral("generateReportButton"));
+                return screen;
+            },
+            {}};
+
+        // Positions opened from Staff's ⋮ menu, Staff from Profile, Profile
+        // from the Menu tab: back from Positions, the keys are on ⋮.
+        QTest::newRow("positions") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/menu"),
+            [](RouteKeysApp &a, QWidget *menuTab) -> QWidget * {
+                QWidget *tile = routeKeysFind(menuTab, QStringLiteral("menuTile_profile"));
+                if (!tile)
+                    return nullptr;
+                routeKeysEnter(tile);
+                if (!QTest::qWaitFor([&] { return a.router->location() == u"/profile" && runningActions() == 0; }, 10000))
+                    return nullptr;
+                QWidget *staff = routeKeysFind(a.router->currentScreen(), QStringLiteral("staffEntry"));
+                if (!staff)
+                    return nullptr;
+                routeKeysEnter(staff);
+                if (!QTest::qWaitFor([&] { return a.router->location() == u"/staff" && runningActions() == 0; }, 10000))
+                    return nullptr;
+                QWidget *screen = a.router->currentScreen();
+                QWidget *more = routeKeysBarButton(screen, QStringLiteral("staffMoreAction"));
+                if (!more)
+                    return nullptr;
+                routeKeysEnter(more);
+                QMenu *menu = screen->findChild<QMenu *>(QStringLiteral("staffMoreMenu"));
+                if (!menu || !QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000))
+                    return nullptr;
+                QTest::keyClick(menu, Qt::Key_Down);
+                if (!menu->activeAction() || menu->activeAction()->objectName() != u"positionsMenuItem")
+                    return nullptr;
+                QTest::keyClick(menu, Qt::Key_Return);
+                // The offscreen platform makes the menu's popup the active
+                // window as it shows (a window manager never does) and leaves
+                // it so once closed: the window is made the active one again,
+                // its keys where the program left them.
+                (void)QTest::qWaitFor([&] { return QGuiApplication::focusWindow() != a.window.windowHandle(); }, 5000);
+                a.activate();
+                if (!QTest::qWaitFor([&] { return a.router->location() == u"/positions" && runningActions() == 0; }, 10000))
+                    return nullptr;
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("Positions")))
+                    return screen;
+                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
+                    return nullptr;
+                // What the screen queued as it showed again has run.
+                QCoreApplication::sendPostedEvents();
+                routeKeysShown(a, QStringLiteral("back from Positions"), QStringLiteral("titleBarAction/⋮"));
+                return screen;
+            },
+            {}};
+
+        // The movement log saved as CSV: the keys stay on "⬇ CSV".
+        QTest::newRow("csv saved") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *csv = routeKeysBarButton(screen, QStringLiteral("csvAction"));
+                QTemporaryDir folder;
+                if (!csv || !folder.isValid())
+                    return nullptr;
+                PlatformAnswers answers;
+                answers.savePath = folder.filePath(QStringLiteral("movements.csv"));
+                routeKeysEnter(csv);
+                if (!QTest::qWaitFor([&] { return runningActions() == 0 && QFile::exists(answers.savePath); }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the CSV saved"), QStringLiteral("titleBarAction/⬇ CSV"));
+                return screen;
+            },
+            {}};
+    }
+    void keysComeBackAfterAnAct()
+    {
+        QFETCH(RouteKeysRow, row);
+        if (!m_acted) {
+            m_shop.reset();
+            m_restaurant.reset();
+            m_acted = std::make_unique<RouteKeysApp>(RouteKeysApp::Demo::shop);
+        }
+        walkRow(row, QString::fromUtf8(QTest::currentDataTag()), m_acted.get());
     }
 };
 

@@ -4,6 +4,7 @@
 // Escape do what the sheet says; and the colours the rings and cards are
 // drawn in keep a ring from being mistaken for anything else.
 
+#include "core/router/app_shell.h"
 #include "core/router/router.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
@@ -218,12 +219,14 @@ struct DemoDesk
         (void)QTest::qWaitForWindowActive(&window);
         router->start();
         (void)QTest::qWaitFor([this] { return router->location() == QStringLiteral("/home"); }, 20000);
-        // The demo's stock about to expire is said once, first.
+        // The demo's stock about to expire is said once, first, when the
+        // shell has read it (late on a loaded machine).
+        (void)QTest::qWaitFor([this] { return router->shell() && router->shell()->expiryChecked(); }, 20000);
         BottomSheet *alert = nullptr;
         (void)QTest::qWaitFor([&] {
             alert = window.findChild<BottomSheet *>(QStringLiteral("expiryAlert"));
             return alert && alert->isOpen();
-        }, 10000);
+        }, 1000);
         if (alert)
             alert->finish(false);
     }
