@@ -431,7 +431,23 @@ public:
             top->finish(false);
             QCoreApplication::processEvents();
         }
-        (void)QTest::qWaitFor([] { return runningActions() == 0; }, 10000);
+        (void)QTest::qWaitFor([this] { return settled(); }, 10000);
+    }
+
+    // Whether no work runs but the taps that wait for a page opened over
+    // the tab's screen (its answer comes when it closes) or for an open
+    // sheet: a place opened that way is settled while it shows.
+    bool settled()
+    {
+        int awaited = 0;
+        for (BottomSheet *each : window.findChildren<BottomSheet *>())
+            if (each->isOpen() && each->isVisible())
+                ++awaited;
+        // (The router marks a page whose opener awaits its answer.)
+        for (QWidget *each : window.findChildren<QWidget *>())
+            if (each->property("tovraPageAnswer").value<QObject *>())
+                ++awaited;
+        return runningActions() <= awaited;
     }
 
     ScreenFixture s;
@@ -753,7 +769,7 @@ QWidget *routeKeysPage(RouteKeysApp &a, const QString &name)
             for (QWidget *w : a.window.findChildren<QWidget *>(name))
                 if (w->isVisible())
                     found = w;
-            return found != nullptr && runningActions() == 0;
+            return found != nullptr && a.settled();
         },
         10000);
     return found;
@@ -772,7 +788,7 @@ void routeKeysLeavePages(RouteKeysApp &a, const QString &name)
         QTest::mouseClick(back, Qt::LeftButton);
         (void)QTest::qWaitFor([&] { return !kept || !kept->isVisible(); }, 5000);
     }
-    (void)QTest::qWaitFor([] { return runningActions() == 0; }, 10000);
+    (void)QTest::qWaitFor([&a] { return a.settled(); }, 10000);
 }
 
 // Lays the window out at both sizes, as the row's pictures do, and makes it
@@ -784,7 +800,7 @@ bool routeKeysSettledAndActive(RouteKeysApp &a)
         a.window.resize(size);
         QCoreApplication::processEvents();
     }
-    (void)QTest::qWaitFor([] { return runningActions() == 0; }, 5000);
+    (void)QTest::qWaitFor([&a] { return a.settled(); }, 5000);
     return a.activate();
 }
 
@@ -995,12 +1011,16 @@ QStringList routeKeysOpenerFaults(RouteKeysApp &a, const std::function<QWidget *
             continue;
         BottomSheet *sheetBefore = a.sheet(0);
         QWidget *screenBefore = a.router->currentScreen();
+        // The place itself may be opened by an action that runs on while it
+        // is shown: what the Enter started is counted from there.
+        const int runningBefore = runningActions();
         if (!routeKeysTakesEnter(stop))
             faults << name + QStringLiteral(" opens by the mouse but does not answer Enter");
         // What it opened (a sheet, a screen) is on its way.
         (void)QTest::qWaitFor(
             [&] {
-                return runningActions() == 0 || a.sheet(0) != sheetBefore || a.router->currentScreen() != screenBefore;
+                return runningActions() <= runningBefore || a.sheet(0) != sheetBefore ||
+                       a.router->currentScreen() != screenBefore;
             },
             2000);
         QCoreApplication::processEvents();
@@ -1199,6 +1219,8 @@ class TstRouteKeys : public QObject
         // A sheet's opener waits for its answer: its action runs on.
         QWidget *root = row.open ? row.open(a, screen) : screen;
         QVERIFY2(root, qPrintable(name + QStringLiteral(": did not open")));
+        // A row's own check may leave the place (and so delete it).
+        QPointer<QWidget> place = root;
         QCoreApplication::processEvents();
         // As it opened, at both sizes.
         const QString shot = QStringLiteral("route_keys_") + QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -1215,7 +1237,6 @@ class TstRouteKeys : public QObject
         if (row.check)
             walk.faults << row.check(a, walk);
         // Every widget of the place the mouse opens, a stop that answers Enter.
-        QPointer<QWidget> place = root;
         walk.faults << routeKeysOpenerFaults(
             a,
             [&] {
@@ -1226,6 +1247,10 @@ class TstRouteKeys : public QObject
             },
             name);
         a.closeSheets();
+        // A page the place was opened on, whose opener awaits its answer,
+        // goes too: the next row waits for every action to end.
+        for (int page = 0; page < 5 && !QTest::qWaitFor([] { return runningActions() == 0; }, 2000); ++page)
+            a.router->pop();
         for (const QString &fault : std::as_const(walk.faults))
             qWarning("%s", qPrintable(fault));
         QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.names.join(QStringLiteral(", "))));
