@@ -9,6 +9,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/device_settings.h"
 #include "core/storage/list_reads.h"
+#include "core/storage/sync_state.h"
 #include "shared/models/app_notification.h"
 #include "shared/models/app_user.h"
 #include "shared/models/audit_log_entry.h"
@@ -487,6 +488,15 @@ SharedData::SharedData(AppDatabase &store, ApiClient &api, QObject *parent)
       m_user(std::make_unique<std::optional<AppUser>>()), m_lists(std::make_unique<Lists>())
 {
     connect(&m_activeLocation, &SharedValue::changed, this, &SharedData::applyScope);
+    // A run of the outbox that had calls refused undid them here and read
+    // the stock they touched from the service, with no pull after it: the
+    // lists show that at once, never the undo on this computer's older copy.
+    const std::shared_ptr<SyncState> sync = m_store.syncState();
+    connect(&sync->runner, &Notifier::finished, this, [this, weak = std::weak_ptr<SyncState>(sync)] {
+        const std::shared_ptr<SyncState> state = weak.lock();
+        if (state && !state->lastRunRefused.isEmpty())
+            refreshChanged();
+    });
 }
 
 SharedData::~SharedData()

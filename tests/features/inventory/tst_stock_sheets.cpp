@@ -1,4 +1,6 @@
 #include "core/api/api_call.h"
+#include "core/api/api_client.h"
+#include "core/storage/background.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -628,6 +630,41 @@ private slots:
         QVERIFY(offer);
         QTest::mouseClick(offer->cancelButton(), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
+    }
+
+    // A move made here while the service was down is refused when it comes
+    // back (another computer sold 25 of the 30 meanwhile) and undone by the
+    // run of the outbox, which reads the service's figures: the shared stock
+    // lists every screen shows (an item's sheet, the stock list) show them at
+    // once, with no pull after the run, never the move put back on this
+    // computer's older copy.
+    void aMoveRefusedInTheBackgroundShowsTheServicesStockAtOnce()
+    {
+        Setup s;
+        s.f.db->addBatch(stockrows::batch(QStringLiteral("b-a"), kRice, 30, kA));
+        QVERIFY(s.f.waitForBackground());
+        const auto riceShown = [&s] {
+            int shown = 0;
+            for (const InventoryBatch &batch : s.data->allBatchesProvider().value()) {
+                if (batch.itemId == kRice)
+                    shown += batch.qty;
+            }
+            return shown;
+        };
+        QCOMPARE(riceShown(), 30);
+        s.f.fake.scriptReply(QStringLiteral("/api/inventory/batches/b-a/transfer/"), {503}, -1, "POST");
+        QVERIFY(s.f.db->transferBatch(QStringLiteral("b-a"), kB, 25, QString()));
+        s.data->refreshChanged();
+        QTRY_COMPARE(s.f.db->getBatchesForItem(kRice, kB).size(), 1);
+        QVERIFY(s.f.waitForBackground());
+        waitTask(s.f.api->perform(
+            apicall::deductInventoryFefo(kRice, 25, QStringLiteral("sold"), QStringLiteral("Sale"), kA)));
+        s.f.fake.clearScripts();
+        const background::OutboxRun run = waitTask(background::drainPendingCalls(*s.f.db));
+        QCOMPARE(run.refused.size(), 1);
+        QCOMPARE(stockrows::batchQty(s.f, QStringLiteral("b-a")), 5);
+        QVERIFY(s.f.db->getBatchesForItem(kRice, kB).isEmpty());
+        QTRY_COMPARE(riceShown(), 5);
     }
 
     // A move asked while the service is down, whose move here then fails
