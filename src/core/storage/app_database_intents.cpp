@@ -214,8 +214,12 @@ QString linesOf(AppDatabase &db, const Sale &sale)
             if (const std::optional<DeviceUnit> unit = db.getDeviceUnitById(*line.unitId))
                 serial = unit->serialNo.trimmed();
         }
-        if (!serial.isEmpty())
+        if (!serial.isEmpty()) {
+            // The counter names a phone's line with its whole serial: said
+            // once, as its last digits.
+            text.remove(QStringLiteral(" (") + serial + QLatin1Char(')'));
             text += QStringLiteral(" (phone %1)").arg(serialTail(serial));
+        }
         lines << text;
     }
     return lines.join(QStringLiteral(", "));

@@ -187,7 +187,8 @@ AskedAct phoneSale(StoreFixture &f)
 {
     AskedAct act = sellingAPhone(f);
     act.perform = [&f](AppDatabase &db) -> QCoro::Task<void> {
-        CartItem line = stockItem(kPhone, QStringLiteral("Tecno Spark"), 200000, 1, 150000);
+        // Named as the counter names a phone's line.
+        CartItem line = stockItem(kPhone, QStringLiteral("Tecno Spark (SN-u-809)"), 200000, 1, 150000);
         line.unitId = QStringLiteral("u-809");
         line.serialNo = QStringLiteral("SN-u-809");
         SaleSnapshot snapshot = SaleSnapshot::begin({line}, 0, {}, PaymentMode::cash);
