@@ -1447,8 +1447,8 @@ QString refusedTransferLine(AppDatabase &database, const QJsonObject &row)
     const QString to = locationName(database, body.value(QStringLiteral("to_location_id")).toString(),
                                     QStringLiteral("the other branch"));
     return QStringLiteral("Transfer undone: the service refused to move %1 %2 from %3 to %4, probably because that "
-                          "stock was sold or moved on another computer meanwhile. The stock is back at %3 on this "
-                          "computer; check what %3 holds and transfer again if it is still needed.")
+                          "stock was sold or moved on another computer meanwhile. Nothing was moved: check what %3 "
+                          "holds now and transfer again if it is still needed.")
                .arg(QString::number(body.value(QStringLiteral("qty")).toInteger()),
                     item.isEmpty() ? QStringLiteral("of the item") : item, from, to)
         + cancelledWaybillsText(database, row);
@@ -1470,9 +1470,9 @@ QString refusedDispatchLine(AppDatabase &database, const QJsonObject &row)
     const QString to = locationName(database, body.value(QStringLiteral("to_location")).toString(),
                                     QStringLiteral("the other branch"));
     return QStringLiteral("Dispatch undone: the service refused waybill %1 (%2 from %3 to %4), probably because %3 "
-                          "no longer held that stock (dispatched or sold on another computer meanwhile). The stock "
-                          "is back at %3 on this computer and the waybill is cancelled; check what %3 holds and "
-                          "dispatch again if it is still needed.")
+                          "no longer held that stock (dispatched or sold on another computer meanwhile). Nothing was "
+                          "dispatched and the waybill is cancelled: check what %3 holds now and dispatch again if it "
+                          "is still needed.")
         .arg(body.value(QStringLiteral("ref")).toString(), lines.join(QStringLiteral(", ")), from, to);
 }
 

@@ -529,8 +529,8 @@ private Q_SLOTS:
         QCOMPARE(itemQty(f, kItem), 5);
         const QString line = QStringLiteral(
             "Transfer undone: the service refused to move 25 Rice 50kg from Ikeja to Lekki, probably because that "
-            "stock was sold or moved on another computer meanwhile. The stock is back at Ikeja on this computer; "
-            "check what Ikeja holds and transfer again if it is still needed.");
+            "stock was sold or moved on another computer meanwhile. Nothing was moved: check what Ikeja holds now "
+            "and transfer again if it is still needed.");
         QCOMPARE(f.db->refusedTransferLines(f.bizId), QStringList{line});
         QCOMPARE(f.db->refusedCallLines(f.bizId), QStringList{line});
         // Both tries went as one request.
@@ -584,8 +584,8 @@ private Q_SLOTS:
         QCOMPARE(f.value(QStringLiteral("waybills"), waybill.id, QStringLiteral("synced")).toInt(), 1);
         const QString named = QStringLiteral(
             "Transfer undone: the service refused to move 25 Rice 50kg from Ikeja to Lekki, probably because that "
-            "stock was sold or moved on another computer meanwhile. The stock is back at Ikeja on this computer; "
-            "check what Ikeja holds and transfer again if it is still needed.");
+            "stock was sold or moved on another computer meanwhile. Nothing was moved: check what Ikeja holds now "
+            "and transfer again if it is still needed.");
         QCOMPARE(f.db->refusedTransferLines(f.bizId),
                  QStringList{madeAfterTheRefusal ? named : named + QStringLiteral(" Its waybill WB-12345678 is cancelled.")});
         // A cancelled shipment cannot be received.

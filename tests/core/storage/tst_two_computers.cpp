@@ -1993,9 +1993,9 @@ private Q_SLOTS:
         QCOMPARE(named.first(),
                  QStringLiteral("Dispatch undone: the service refused waybill %1 (60 Peak Milk from Apapa Warehouse to "
                                 "Main Shop), probably because Apapa Warehouse no longer held that stock (dispatched or "
-                                "sold on another computer meanwhile). The stock is back at Apapa Warehouse on this "
-                                "computer and the waybill is cancelled; check what Apapa Warehouse holds and dispatch "
-                                "again if it is still needed.")
+                                "sold on another computer meanwhile). Nothing was dispatched and the waybill is "
+                                "cancelled: check what Apapa Warehouse holds now and dispatch again if it is still "
+                                "needed.")
                      .arg(toMain.ref));
         QCOMPARE(refusalOf([&] { receiveAsked(*other.db, toMain, QStringLiteral("Ada")); }),
                  QStringLiteral("This shipment was cancelled, so it cannot be received. Nothing was added to the "
