@@ -2218,7 +2218,9 @@ private slots:
                 QTest::keyClicks(qty, QStringLiteral("20"));
                 routeKeysEnter(save);
                 const QString run = list->model()->index(pending, 0).data(keyedListKeyRole).toString();
-                if (!QTest::qWaitFor([&] { return !sheet->isOpen() && !actionRunning(list); }, 10000) ||
+                // The sheet is deleted once it has answered.
+                const QPointer<BottomSheet> open = sheet;
+                if (!QTest::qWaitFor([&] { return (!open || !open->isOpen()) && !actionRunning(list); }, 10000) ||
                     !QTest::qWaitFor([&] { return !routeKeysCardOffers(list, run, QStringLiteral("record")); }, 10000))
                     return nullptr;
                 routeKeysShown(a, QStringLiteral("Save & Update Stock"), QStringLiteral("historyList"));
