@@ -586,7 +586,7 @@ private Q_SLOTS:
         QVERIFY(refused->refused());
         QCOMPARE(fees->amount(), QStringLiteral("+₦3,000"));
         QVERIFY(!fees->refused());
-        QCOMPARE(textOf(&screen, QStringLiteral("pnlOtherIncome")), QStringLiteral("₦3,000"));
+        QTRY_COMPARE(textOf(&screen, QStringLiteral("pnlOtherIncome")), QStringLiteral("₦3,000"));
         // Drawn amber, neither income's green nor a cost's red.
         const QImage drawn = refused->grab().toImage();
         bool amber = false;
@@ -726,14 +726,14 @@ private Q_SLOTS:
         AccountsScreen screen(s.args());
         showAt(screen);
         QTRY_COMPARE(shownLines(&screen).size(), 1);
-        QCOMPARE(textOf(&screen, QStringLiteral("pnlTotalExpenses")), QStringLiteral("₦700"));
+        QTRY_COMPARE(textOf(&screen, QStringLiteral("pnlTotalExpenses")), QStringLiteral("₦700"));
         const QPointer<QLabel> expenses = shown<QLabel>(&screen, QStringLiteral("pnlTotalExpenses"));
         const QPointer<LedgerLine> today = lineOf(&screen, QStringLiteral("e-today"));
         QVERIFY(expenses && today);
 
         screen.setPeriod(QStringLiteral("month"));
         QTRY_COMPARE(shownLines(&screen).size(), 2);
-        QCOMPARE(textOf(&screen, QStringLiteral("pnlTotalExpenses")), QStringLiteral("₦1,900"));
+        QTRY_COMPARE(textOf(&screen, QStringLiteral("pnlTotalExpenses")), QStringLiteral("₦1,900"));
         QCOMPARE(shown<QLabel>(&screen, QStringLiteral("pnlTotalExpenses")), expenses.data());
         QCOMPARE(lineOf(&screen, QStringLiteral("e-today")), today.data());
         QCOMPARE(shownLines(&screen).last()->description(), QStringLiteral("Shop rent"));
