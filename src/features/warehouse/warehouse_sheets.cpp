@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -185,6 +186,7 @@ WarehouseItemPicker::WarehouseItemPicker(const QString &searchName, const QStrin
     m_candidates->setSpacing(4);
     column->addWidget(candidates);
 
+    m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textEdited, this, [this] { rebuild(); });
     connect(change, &QPushButton::clicked, this, [this] {
         clear();
@@ -197,6 +199,88 @@ void WarehouseItemPicker::setItems(const QList<InventoryItem> &items)
 {
     m_items = items;
     rebuild();
+}
+
+void WarehouseItemPicker::setFinish(QWidget *button, std::function<bool()> ready)
+{
+    m_finish = button;
+    m_ready = std::move(ready);
+}
+
+QList<QPushButton *> WarehouseItemPicker::candidateButtons() const
+{
+    QList<QPushButton *> out;
+    for (int i = 0; i < m_candidates->count(); ++i) {
+        if (auto *button = qobject_cast<QPushButton *>(m_candidates->itemAt(i)->widget()))
+            out << button;
+    }
+    return out;
+}
+
+bool WarehouseItemPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == m_search)
+            return searchKey(key);
+        if (auto *candidate = qobject_cast<QPushButton *>(watched))
+            return candidateKey(candidate, key);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The search keeps the arrows and Enter from the sheet: there they would
+// scroll it and send it.
+bool WarehouseItemPicker::searchKey(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const QList<QPushButton *> candidates = candidateButtons();
+    switch (event->key()) {
+    case Qt::Key_Down:
+        if (!candidates.isEmpty())
+            candidates.first()->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Up:
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->isAutoRepeat())
+            return true;
+        if (!candidates.isEmpty())
+            candidates.first()->click();
+        else if (m_picked && m_next)
+            m_next->setFocus(Qt::TabFocusReason);
+        else if (m_search->text().trimmed().isEmpty() && m_finish && m_ready && m_ready())
+            m_finish->setFocus(Qt::TabFocusReason);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WarehouseItemPicker::candidateKey(QPushButton *candidate, QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const QList<QPushButton *> candidates = candidateButtons();
+    const int at = int(candidates.indexOf(candidate));
+    if (at < 0)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        if (at + 1 < candidates.size())
+            candidates.at(at + 1)->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Up:
+        if (at > 0)
+            candidates.at(at - 1)->setFocus(Qt::BacktabFocusReason);
+        else
+            m_search->setFocus(Qt::BacktabFocusReason);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void WarehouseItemPicker::clear()
@@ -230,6 +314,7 @@ void WarehouseItemPicker::rebuild()
         button->setProperty("itemId", item.id);
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoDefault(false);
+        button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, [this, item] {
             m_picked = item;
             m_search->setText(item.name);
@@ -333,6 +418,7 @@ ReceiveGoodsSheet::ReceiveGoodsSheet(QWidget *from, SharedData &data, const Loca
     setPrimaryButton(m_submit);
     setInitialFocus(m_picker->search());
     m_picker->setNext(m_qty);
+    m_picker->setFinish(m_submit, [this] { return !m_lines.isEmpty(); });
 
     connect(newProduct, &QPushButton::clicked, this, [this] { setNewProduct(true); });
     connect(newCancel, &QPushButton::clicked, this, [this] { setNewProduct(false); });
@@ -492,6 +578,7 @@ DispatchSheet::DispatchSheet(QWidget *from, SharedData &data, const Location &wa
     // It opens on what it asks first: where the goods go.
     setInitialFocus(m_chips.isEmpty() ? static_cast<QWidget *>(m_picker->search()) : m_chips.first());
     m_picker->setNext(m_qty);
+    m_picker->setFinish(m_submit, [this] { return !m_lines.isEmpty(); });
 
     connect(add, &QPushButton::clicked, this, &DispatchSheet::addLine);
     connect(m_submit, &QPushButton::clicked, this, &DispatchSheet::submit);

@@ -22,12 +22,17 @@
 class AppButton;
 class QLabel;
 class QLineEdit;
+class QKeyEvent;
 class QPushButton;
 class QVBoxLayout;
 class SharedData;
 
 // A search over a list of items with up to 6 candidates under it; a
-// candidate picked shows in a box with "Change".
+// candidate picked shows in a box with "Change". By keys: Down in the
+// search goes to the first candidate, Down and Up move through them (Up
+// from the first back to the search), Enter picks the one with the keys,
+// or in the search the first; Enter in the search with nothing to pick
+// never sends the sheet (see setFinish).
 class WarehouseItemPicker : public QWidget
 {
     Q_OBJECT
@@ -41,12 +46,21 @@ public:
     QLineEdit *search() const { return m_search; }
     // Where the keys go once a candidate is picked (the quantity).
     void setNext(QWidget *next) { m_next = next; }
+    // Where Enter in an empty search hands the keys once `ready` (lines
+    // made): the sheet's own button, which the next Enter presses.
+    void setFinish(QWidget *button, std::function<bool()> ready);
 
 signals:
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
+    QList<QPushButton *> candidateButtons() const;
+    bool searchKey(QKeyEvent *event);
+    bool candidateKey(QPushButton *candidate, QKeyEvent *event);
 
     bool m_withQuantity;
     QList<InventoryItem> m_items;
@@ -56,6 +70,8 @@ private:
     QLabel *m_pickedText;
     QVBoxLayout *m_candidates;
     QPointer<QWidget> m_next;
+    QPointer<QWidget> m_finish;
+    std::function<bool()> m_ready;
 };
 
 class ReceiveGoodsSheet : public BottomSheet

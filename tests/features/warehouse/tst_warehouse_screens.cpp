@@ -7,6 +7,7 @@
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/bottom_sheet.h"
 #include "core/widgets/card_list.h"
 #include "core/widgets/report_preview.h"
 #include "core/widgets/stat_card.h"
@@ -35,9 +36,11 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -329,6 +332,105 @@ private slots:
 
         QVERIFY(click(page, "titleBarBack"));
         QTRY_VERIFY(s.pageClosed);
+    }
+
+    // The item search by keys, in both sheets: Down goes to the candidates
+    // and through them (Up back to the search), never scrolling the sheet
+    // away; Enter picks, handing the keys to the quantity. Enter with
+    // nothing to pick never sends the sheet: with a line made and the search
+    // empty it hands the keys to the sheet's button, which is not pressed.
+    void theItemSearchByKeys_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("add");
+        QTest::addColumn<QString>("submit");
+        QTest::addColumn<int>("candidates");
+        QTest::newRow("receive") << "receiveGoodsButton" << "receiveSearch" << "receiveQty" << "receiveAddLine"
+                                 << "receiveSubmit" << 2;
+        QTest::newRow("dispatch") << "dispatchButton" << "dispatchSearch" << "dispatchQty" << "dispatchAddLine"
+                                  << "dispatchSubmit" << 1;
+    }
+    void theItemSearchByKeys()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, search);
+        QFETCH(QString, quantity);
+        QFETCH(QString, add);
+        QFETCH(QString, submit);
+        QFETCH(int, candidates);
+        WarehouseSetup s;
+        s.window.activateWindow();
+        QTRY_VERIFY(s.window.isActiveWindow());
+        WarehouseInventoryScreen *page = s.openWarehouse();
+        QVERIFY(page);
+        QTRY_VERIFY(page->loaded());
+        QVERIFY(click(page, opener));
+        QPointer<BottomSheet> sheet = s.waitFor<BottomSheet>();
+        QVERIFY(sheet);
+        auto *field = sheet->findChild<QLineEdit *>(search);
+        QVERIFY(field);
+        const auto keys = [] { return QApplication::focusWidget(); };
+        auto *sender = sheet->findChild<QPushButton *>(submit);
+        QVERIFY(sender);
+        QSignalSpy sent(sender, &QPushButton::clicked);
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(keys(), field);
+
+        // Nothing typed: Enter and the arrows leave the keys and the sheet be.
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Down, Qt::Key_Up})
+            QTest::keyClick(field, key);
+        QCOMPARE(keys(), field);
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(sent.size(), 0);
+
+        // "e": Rice 50kg, and at the warehouse's receiving Beans too.
+        QTest::keyClicks(field, QStringLiteral("e"));
+        QList<QPushButton *> shown;
+        QTRY_COMPARE((shown = sheet->findChildren<QPushButton *>("pickCandidate")).size(), candidates);
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(keys(), shown.first());
+        QVERIFY(shown.first()->property("keyboardFocus").toBool());
+        // Down to the next candidate; on the last it stays there.
+        QTest::keyClick(keys(), Qt::Key_Down);
+        QCOMPARE(keys(), shown.last());
+        if (candidates > 1) {
+            QTest::keyClick(keys(), Qt::Key_Up);
+            QCOMPARE(keys(), shown.first());
+        }
+        QTest::keyClick(keys(), Qt::Key_Up);
+        QCOMPARE(keys(), field);
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(keys(), Qt::Key_Down);
+        const QString chosen = shown.last()->property("itemId").toString();
+        QTest::keyClick(keys(), Qt::Key_Return);
+        QTRY_COMPARE(keys()->objectName(), quantity);
+        QCOMPARE(sheet->findChild<WarehouseItemPicker *>()->picked().value_or(InventoryItem{}).id, chosen);
+
+        // Enter in the search picks its first candidate.
+        sheet->findChild<WarehouseItemPicker *>()->clear();
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, QStringLiteral("ric"));
+        QTRY_VERIFY(sheet->findChild<QPushButton *>("pickCandidate"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(keys()->objectName(), quantity);
+        QCOMPARE(sheet->findChild<WarehouseItemPicker *>()->picked().value_or(InventoryItem{}).id, kRice);
+        QTest::keyClicks(keys(), QStringLiteral("2"));
+        QVERIFY(click(sheet, add));
+        QTRY_VERIFY(button(sheet, "lineRemove"));
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(keys(), field);
+
+        // A line made and the search empty: Enter hands the keys to the
+        // sheet's button, ringed, and sends nothing.
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(keys()->objectName(), submit);
+        QVERIFY(keys()->property("keyboardFocus").toBool());
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(sent.size(), 0);
+        QCOMPARE(s.f.db->getWaybills(s.f.bizId).size(), 0);
+        sheet->finish(false);
     }
 
     // A delivery being put together (a line added, its fields cleared for
