@@ -128,26 +128,53 @@ void addAreaRules(const QString &area, const QString &rules)
         app->setStyleSheet(styleSheet());
 }
 
+namespace {
+
+// Yellow to orange, strongly coloured.
+bool amberLike(QRgb colour)
+{
+    const QColor c = QColor::fromRgba(colour);
+    const int hue = c.hsvHue();
+    return hue >= 25 && hue <= 55 && c.hsvSaturation() > 120 && c.value() > 150;
+}
+
+} // namespace
+
 QRgb keyRingOn(QRgb around)
 {
-    // Amber on amber-like hues (yellow to orange, strongly coloured): indigo.
-    const QColor c = QColor::fromRgba(around);
-    const int hue = c.hsvHue();
-    const bool amberLike = hue >= 25 && hue <= 55 && c.hsvSaturation() > 120 && c.value() > 150;
-    return amberLike ? brand : accent;
+    return amberLike(around) ? brand : accent;
+}
+
+bool keyRingParted(QRgb fill)
+{
+    return amberLike(fill);
+}
+
+void drawKeyRing(QPainter &painter, const QRectF &rect, qreal radius, QRgb around)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = keyRingWidth / 2.0;
+    const QRectF ring = rect.adjusted(inset, inset, -inset, -inset);
+    if (keyRingParted(around)) {
+        painter.setPen(QPen(QColor::fromRgba(white), keyRingWidth));
+        const QRectF band = ring.adjusted(keyRingWidth, keyRingWidth, -keyRingWidth, -keyRingWidth);
+        const qreal bandRadius = std::max<qreal>(0, radius - keyRingWidth);
+        painter.drawRoundedRect(band, bandRadius, bandRadius);
+        painter.setPen(QPen(QColor::fromRgba(accent), keyRingWidth));
+    } else {
+        painter.setPen(QPen(QColor::fromRgba(keyRingOn(around)), keyRingWidth));
+    }
+    painter.drawRoundedRect(ring, radius, radius);
+    painter.restore();
 }
 
 void paintKeyRing(const QWidget *widget, QPainter &painter, const QRectF &rect, qreal radius, QRgb around)
 {
     if (!widget || !widget->hasFocus() || !widget->property("keyboardFocus").toBool())
         return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(keyRingOn(around)), keyRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = keyRingWidth / 2.0;
-    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
-    painter.restore();
+    drawKeyRing(painter, rect, radius, around);
 }
 
 void preferEmojiFont(QWidget *widget)
@@ -266,13 +293,12 @@ AppButton[variant="ghost"]:disabled { background: %10; color: %9; }
                 .arg(cssAlpha(ghost, fadedAlpha));
 
     // The keyboard's focus follows the rounded edge of a button or card
-    // (the style's own mark is a square box inside it): amber, indigo on
-    // amber.
+    // (the style's own mark is a square box inside it): amber; on an amber
+    // fill the button parts it from its fill (AppButton::paintEvent).
     sheet += QStringLiteral(R"(
 AppButton[keyboardFocus="true"] { border-color: %1; }
-AppButton[variant="accent"][keyboardFocus="true"] { border-color: %2; }
 )")
-                 .arg(css(accent), css(brand));
+                 .arg(css(accent));
     // A check box or choice button likewise: round its box and caption
     // together (its box alone when it has none), never a circle or a box
     // inside it.

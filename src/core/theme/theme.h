@@ -131,13 +131,19 @@ void apply(QApplication &app);
 bool keyboardUsedLast();
 
 // The keyboard's ring: amber, 2 px, following a control's rounded edge.
-// Over an edge or fill that is itself amber (a card marked "30-60 days", an
-// amber button) it is indigo, and over the indigo of a chosen dark chip
-// amber, so that it always shows.
+// Where it takes the place of an edge that is itself amber (a card marked
+// "30-60 days") it is indigo, so that it shows; keyRingOn() gives its
+// colour over such an edge.
 inline constexpr int keyRingWidth = 2;
 QRgb keyRingOn(QRgb around);
-// Draws that ring just inside `rect` for a control that paints itself,
-// when `widget` has the keys from the keyboard (keyboardFocus).
+// Over an amber fill (an amber button, a card's amber action) the ring
+// stays amber and a white band of its width parts it from the fill.
+bool keyRingParted(QRgb fill);
+// Draws the ring just inside `rect` round what is filled with `around`
+// (amber, indigo over an amber edge, parted from an amber fill).
+void drawKeyRing(QPainter &painter, const QRectF &rect, qreal radius, QRgb around = white);
+// Draws it for a control that paints itself, when `widget` has the keys
+// from the keyboard (keyboardFocus).
 void paintKeyRing(const QWidget *widget, QPainter &painter, const QRectF &rect, qreal radius, QRgb around = white);
 
 // Draws `widget`'s text with the emoji font first: a keycap emoji ("4️⃣")

@@ -136,6 +136,10 @@ void AppButton::paintEvent(QPaintEvent *)
         option.text.clear();
     QStylePainter painter(this);
     painter.drawControl(QStyle::CE_PushButton, option);
+    // On an amber fill (the accent variant, or a fill an area gives) the
+    // keyboard's amber ring is parted from the fill, so that it shows.
+    if (const QRgb fill = palette().color(QPalette::Button).rgba(); theme::keyRingParted(fill))
+        theme::paintKeyRing(this, painter, QRectF(rect()), theme::radiusButton, fill);
     if (!m_loading)
         return;
     painter.setRenderHint(QPainter::Antialiasing);

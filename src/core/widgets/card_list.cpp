@@ -546,9 +546,7 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
             // The theme's ring, in the colour that shows on what it goes
             // round: the action's own fill, else the card's.
             const QRgb under = action.fill ? action.fill : (content.fill ? content.fill : theme::white);
-            painter->setBrush(Qt::NoBrush);
-            painter->setPen(QPen(QColor::fromRgba(theme::keyRingOn(under)), theme::keyRingWidth));
-            painter->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), radius, radius);
+            theme::drawKeyRing(*painter, QRectF(r), radius, under);
         }
     }
     painter->restore();

@@ -26,8 +26,8 @@ class TappableFrame : public QFrame
 public:
     explicit TappableFrame(std::function<void()> onTap = {}, QWidget *parent = nullptr);
 
-    // The ring's corner radius and the colour it is drawn over (a fill of
-    // amber gets a ring of another colour, so that it shows).
+    // The ring's corner radius and the colour it is drawn over (over a fill
+    // of amber it is parted from the fill, so that it shows).
     void setRing(qreal radius, QRgb around = 0xFFFFFFFF);
     bool tappable() const { return bool(m_onTap); }
 

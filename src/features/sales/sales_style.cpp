@@ -113,7 +113,6 @@ AppButton#payCashButton { background: %10; }
 AppButton#payPosButton { background: %11; }
 AppButton#payTransferButton { background: %12; }
 AppButton#payCreditButton { background: %3; }
-AppButton#payCreditButton[keyboardFocus="true"] { border-color: %8; }
 QFrame#receiptOffer { background: %10; border-radius: 12px; }
 QLabel#receiptOfferGlyph, QLabel#receiptOfferText { color: white; font-weight: bold; font-size: 14px; background: transparent; }
 QFrame#receiptOffer QPushButton { color: white; background: %14; border: none; border-radius: 8px; padding: 6px 10px; font-weight: bold; }

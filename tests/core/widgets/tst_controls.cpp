@@ -233,6 +233,58 @@ private slots:
         QVERIFY(!near(edge(), QColor::fromRgba(theme::accent)));
     }
 
+    // On an amber fill (the accent variant, or an amber fill a screen's rule
+    // gives a button) the ring is amber too, parted from the fill by a white
+    // band so that it shows; on other fills it is the amber edge alone.
+    void theRingShowsOnAnAmberFill_data()
+    {
+        QTest::addColumn<AppButtonVariant>("variant");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRgb>("fill");
+        QTest::newRow("accent") << AppButtonVariant::accent << "plainButton" << theme::accent;
+        QTest::newRow("amber by a rule") << AppButtonVariant::primary << "amberButton" << theme::accent;
+        QTest::newRow("indigo") << AppButtonVariant::primary << "plainButton" << theme::brand;
+    }
+    void theRingShowsOnAnAmberFill()
+    {
+        QFETCH(AppButtonVariant, variant);
+        QFETCH(QString, name);
+        QFETCH(QRgb, fill);
+        QWidget page;
+        page.setObjectName(QStringLiteral("whitePage"));
+        page.setAttribute(Qt::WA_StyledBackground);
+        page.setStyleSheet(QStringLiteral("#whitePage { background: white; } AppButton#amberButton { background: %1; }")
+                               .arg(theme::css(theme::accent)));
+        auto *field = new QLineEdit(&page);
+        auto *button = new AppButton(QStringLiteral("+ Receive Goods"), variant, &page);
+        button->setObjectName(name);
+        auto *column = new QVBoxLayout(&page);
+        column->addWidget(field);
+        column->addWidget(button);
+        page.resize(400, 140);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        field->setFocus();
+        // Down the middle of the button from its top edge: the ring's line,
+        // then what lies just inside it.
+        const auto at = [&](int depth) {
+            const QImage image = page.grab().toImage();
+            return image.pixelColor(button->geometry().center().x(), button->geometry().top() + depth);
+        };
+        const bool parted = theme::keyRingParted(fill);
+        QVERIFY(near(at(3), QColor::fromRgba(fill)));
+
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QTRY_VERIFY(button->property("keyboardFocus").toBool());
+        QVERIFY2(near(at(1), QColor::fromRgba(theme::accent)), qPrintable(at(1).name()));
+        const QColor inside = parted ? QColor(Qt::white) : QColor::fromRgba(fill);
+        QVERIFY2(near(at(3), inside), qPrintable(at(3).name()));
+        QVERIFY2(near(at(6), QColor::fromRgba(fill)), qPrintable(at(6).name()));
+        QCOMPARE(parted, fill == theme::accent);
+    }
+
     // A window over it (a file dialog) takes the keys away and gives them
     // back: the button the keyboard had reached keeps its ring; one the
     // mouse had clicked comes back without one.

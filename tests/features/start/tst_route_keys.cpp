@@ -613,8 +613,9 @@ QRgb routeKeysMostCommon(const QHash<QRgb, int> &counts)
 }
 
 // What is wrong with a ring, from a picture with it and one without: drawn
-// in another colour than the theme's for what it goes round (amber, indigo
-// over amber); empty when right.
+// in another colour than the theme's for what it goes round (amber; over an
+// amber fill the white band that parts the amber ring from it, which is
+// what changes there); empty when right.
 QString routeKeysRingColourIn(const QImage &ringed, const QImage &plain)
 {
     if (ringed.size() != plain.size())
@@ -638,7 +639,7 @@ QString routeKeysRingColourIn(const QImage &ringed, const QImage &plain)
         return QStringLiteral(" shows no ring");
     const QRgb colour = routeKeysMostCommon(drawn);
     const QRgb over = routeKeysMostCommon(under);
-    const QRgb wanted = theme::keyRingOn(over);
+    const QRgb wanted = theme::keyRingParted(over) ? theme::white : theme::keyRingOn(over);
     if (routeKeysColourDistance(colour, wanted) > 90)
         return QStringLiteral(" is ringed in %1 over %2, not the theme's %3")
             .arg(theme::css(colour), theme::css(over), theme::css(wanted));
