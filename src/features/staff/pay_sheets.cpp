@@ -10,6 +10,7 @@
 #include "core/storage/app_database.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
+#include "core/widgets/tappable_frame.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/reports/business_document_pages.h"
@@ -27,7 +28,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -58,22 +58,18 @@ QCoro::Task<bool> askPayAgain(QWidget *over, QList<std::pair<QString, QString>> 
     co_return again == QLatin1String("again");
 }
 
-// A row of Run Payroll: a tap anywhere on it turns the tick over.
-class PayrollLineRow : public QFrame
+// A row of Run Payroll, one control: a tap anywhere on it, or Space or
+// Enter while it has the keys, turns its tick over. The row is the Tab stop
+// and shows the ring, not the box inside it (which a click still turns).
+TappableFrame *payrollLineRow(QCheckBox *box, const QString &name)
 {
-public:
-    PayrollLineRow(QCheckBox *box, QWidget *parent) : QFrame(parent), m_box(box) {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_box->toggle();
-    }
-
-private:
-    QCheckBox *m_box;
-};
+    auto *row = new TappableFrame([box] { box->toggle(); });
+    row->setObjectName(QStringLiteral("payRow"));
+    row->setAccessibleName(name);
+    row->setRing(payrollStyle::rowRadius);
+    box->setFocusPolicy(Qt::NoFocus);
+    return row;
+}
 
 // readPayrollNow, then `employee` as stored now.
 QCoro::Task<Employee> payeeAsServiceHolds(SharedData &data, QString bizId, Employee employee)
@@ -422,9 +418,7 @@ void RunPayrollSheet::setLines(const QList<PayrollLine> &lines, const QList<std:
         auto *box = new QCheckBox;
         box->setObjectName(QStringLiteral("payrollTick"));
         box->setChecked(line.ticked);
-        auto *row = new PayrollLineRow(box, nullptr);
-        row->setObjectName(QStringLiteral("payRow"));
-        row->setCursor(Qt::PointingHandCursor);
+        auto *row = payrollLineRow(box, line.employee.name);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 10, 12, 10);
         layout->addWidget(box);

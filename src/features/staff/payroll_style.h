@@ -20,6 +20,9 @@ inline constexpr QRgb studentActive = 0xFF0369A1;
 inline constexpr QRgb studentGraduated = 0xFF10B981;
 inline constexpr QRgb studentDropped = 0xFFEF4444;
 inline constexpr int contentMaxWidth = 900;
+// The rounded edge of a row (Run Payroll's, a component's, a payslip's), as
+// the rules draw it; a row's ring follows it.
+inline constexpr int rowRadius = 12;
 
 QString rules();
 // Marks `widget` so that the rules apply to it and what it holds.

@@ -29,11 +29,13 @@
 #include "shared/utils/helpers.h"
 #include "support/platform_answers.h"
 #include "support/discard_question.h"
+#include "support/key_ring.h"
 #include "support/record_rows.h"
 #include "support/screen_fixture.h"
 #include "support/screen_shots.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QLabel>
@@ -606,6 +608,69 @@ private slots:
         QCOMPARE(sheet->lines().first().employee.name, QStringLiteral("Ade"));
         snap(s.window, QStringLiteral("payroll_run_after_paying"));
         QVERIFY(press(sheet, "runPayrollCancel"));
+        QTRY_VERIFY(done);
+    }
+
+    // A Run Payroll row is one control: the row, not the box inside it, is
+    // the Tab stop and shows the ring; Space and Enter turn its tick over,
+    // Down goes to the next row; a click anywhere on it, the box included,
+    // turns it too.
+    void aRunPayrollRowIsOneControl()
+    {
+        PayrollSetup s;
+        s.staffMember(QStringLiteral("emp-1"), QStringLiteral("Ade"), 30000);
+        s.staffMember(QStringLiteral("emp-2"), QStringLiteral("Bisi"), 20000);
+        s.open();
+        s.window.activateWindow();
+        QTRY_VERIFY(s.window.isActiveWindow());
+        bool done = false;
+        PayrollSetup::run(staff::openRunPayroll(&s.window, *s.data), &done);
+        staff::RunPayrollSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.waitFor<staff::RunPayrollSheet>()) && sheet->isLoaded());
+        const QList<QWidget *> rows = sheet->findChildren<QWidget *>("payRow");
+        const QList<QCheckBox *> ticks = sheet->findChildren<QCheckBox *>("payrollTick");
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(ticks.size(), 2);
+        const auto pay = [&] { return payrollButton(sheet, "payAllButton")->text(); };
+        QCOMPARE(pay(), QStringLiteral("Pay 2 Staff — ₦50,000"));
+
+        // Tab goes from row to row, never into a box.
+        QList<QWidget *> stops;
+        QWidget *from = payrollButton(sheet, "runPayrollCancel");
+        from->setFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 6; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops << QApplication::focusWidget();
+        }
+        for (QCheckBox *tick : ticks)
+            QVERIFY(!stops.contains(tick));
+        QVERIFY(stops.contains(rows.first()));
+        QVERIFY(stops.contains(rows.last()));
+
+        QWidget *first = rows.first();
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->property("keyboardFocus").toBool());
+        QVERIFY(keyring::shown(first));
+        QTest::keyClick(first, Qt::Key_Space);
+        QVERIFY(!ticks.first()->isChecked());
+        QCOMPARE(pay(), QStringLiteral("Pay 1 Staff — ₦20,000"));
+        QTest::keyClick(first, Qt::Key_Return);
+        QVERIFY(ticks.first()->isChecked());
+        QCOMPARE(pay(), QStringLiteral("Pay 2 Staff — ₦50,000"));
+        QVERIFY(sheet->isOpen());
+        QTest::keyClick(first, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), rows.last());
+        QTest::keyClick(rows.last(), Qt::Key_Space);
+        QCOMPARE(pay(), QStringLiteral("Pay 1 Staff — ₦30,000"));
+
+        // The mouse: on the row's name, then on the box itself, once each.
+        QTest::mouseClick(rows.last()->findChild<QLabel *>("rowName"), Qt::LeftButton);
+        QVERIFY(ticks.last()->isChecked());
+        QTest::mouseClick(ticks.last(), Qt::LeftButton);
+        QVERIFY(!ticks.last()->isChecked());
+        QCOMPARE(pay(), QStringLiteral("Pay 1 Staff — ₦30,000"));
+        QCOMPARE(discardask::afterEscape(sheet), discardask::asked);
+        QVERIFY(discardask::discard(sheet));
         QTRY_VERIFY(done);
     }
 
