@@ -8,9 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -217,61 +214,21 @@ void clearList(QVBoxLayout *list)
 
 } // namespace checkoutui
 
-TapFrame::TapFrame(QWidget *parent) : QFrame(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void TapFrame::paintEvent(QPaintEvent *event)
-{
-    QFrame::paintEvent(event);
-    // The row the keyboard is on shows the focus ring every control shows.
-    if (!hasFocus() || !property("keyboardFocus").toBool())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(theme::accent), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), theme::radiusField, theme::radiusField);
-}
-
-void TapFrame::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        // A held key picks once.
-        if (m_tappable && !event->isAutoRepeat())
-            emit clicked();
-        return;
-    case Qt::Key_Down:
-        focusNextChild();
-        return;
-    case Qt::Key_Up:
-        focusPreviousChild();
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-    }
-}
-
-void TapFrame::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (m_tappable && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
 RowTile::RowTile(QWidget *parent)
-    : TapFrame(parent), m_title(checkoutui::label(QString(), QStringLiteral("rowTitle"), this)),
+    : TappableFrame(
+          [this] {
+              if (!m_done)
+                  emit clicked();
+          },
+          parent),
+      m_title(checkoutui::label(QString(), QStringLiteral("rowTitle"), this)),
       m_pill(checkoutui::label(QString(), QStringLiteral("pill"), this)),
       m_sub(checkoutui::label(QString(), QStringLiteral("rowSub"), this)),
       m_side(checkoutui::label(QString(), QStringLiteral("rowSide"), this)),
       m_chevron(checkoutui::label(QStringLiteral("›"), QStringLiteral("rowChevron"), this))
 {
     setObjectName(QStringLiteral("rowTile"));
+    setRing(theme::radiusField);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 12, 10);
     auto *text = new QVBoxLayout;
@@ -327,7 +284,6 @@ void RowTile::setChevron(const QString &glyph)
 void RowTile::setDone(bool done)
 {
     m_done = done;
-    setTappable(!done);
     const QString kind = done ? QStringLiteral("done") : QString();
     checkoutui::setKind(this, kind);
     checkoutui::setKind(m_title, kind);

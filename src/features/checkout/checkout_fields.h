@@ -4,6 +4,7 @@
 // ("₦ ", "%") that takes digits only, the labels of a sheet's head, and the
 // reading of a digits-only field.
 
+#include "core/widgets/tappable_frame.h"
 #include "core/widgets/ui_helpers.h"
 
 #include <QFrame>
@@ -70,34 +71,12 @@ AppButton *addCloseButton(BottomSheet *sheet, const QString &label, const QStrin
 
 } // namespace checkoutui
 
-// A frame of a picker's list that answers a tap, Return, Enter or Space (a
-// held key once) with clicked() while it is tappable; Up and Down move to
-// the row before or after it.
-class TapFrame : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit TapFrame(QWidget *parent = nullptr);
-    void setTappable(bool tappable) { m_tappable = tappable; }
-    bool isTappable() const { return m_tappable; }
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    bool m_tappable = true;
-};
-
 // A row of a picker on a light grey tile: a bold title (with an optional
 // pill beside it), an optional grey line under it, an optional coloured
-// text at the right and a chevron. A tap emits clicked() while it is
-// pickable.
-class RowTile : public TapFrame
+// text at the right and a chevron. A tap, or Return, Enter or Space while
+// it has the keys, emits clicked() while it is pickable; Up and Down move
+// to the row before or after it. A row done stays a stop that picks nothing.
+class RowTile : public TappableFrame
 {
     Q_OBJECT
 public:
@@ -110,6 +89,9 @@ public:
     // Greyed and not tappable.
     void setDone(bool done);
     bool isPickable() const { return !m_done; }
+
+signals:
+    void clicked();
 
 private:
     QLabel *m_title;

@@ -208,8 +208,14 @@ void SaleItemPickerSheet::rebuildRows()
         col->setSpacing(6);
 
         // A tap, Enter or Space opens or closes the card.
-        auto *header = new TapFrame(card);
+        auto *header = new TappableFrame(
+            [this, id = sale.id] {
+                m_openSaleId = m_openSaleId == id ? QString() : id;
+                QMetaObject::invokeMethod(this, &SaleItemPickerSheet::rebuild, Qt::QueuedConnection);
+            },
+            card);
         header->setObjectName(QStringLiteral("saleCardHeader"));
+        header->setRing(theme::radiusField);
         auto *headRow = new QHBoxLayout(header);
         headRow->setContentsMargins(8, 4, 6, 4);
         auto *text = new QVBoxLayout;
@@ -220,10 +226,6 @@ void SaleItemPickerSheet::rebuildRows()
         headRow->addWidget(checkoutui::label(formatNaira(sale.total), QStringLiteral("rowTitle"), header));
         headRow->addWidget(checkoutui::label(open ? QStringLiteral("▲") : QStringLiteral("▼"),
                                              QStringLiteral("rowChevron"), header));
-        connect(header, &TapFrame::clicked, this, [this, id = sale.id] {
-            m_openSaleId = m_openSaleId == id ? QString() : id;
-            QMetaObject::invokeMethod(this, &SaleItemPickerSheet::rebuild, Qt::QueuedConnection);
-        });
         col->addWidget(header);
         if (!focusedSale.isEmpty() && focusedSale == sale.id)
             refocus = header;

@@ -14,6 +14,7 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 #include "core/widgets/app_button.h"
+#include "support/key_ring.h"
 #include "support/sale_rows.h"
 #include "support/screen_fixture.h"
 #include "support/stock_rows.h"
@@ -507,6 +508,7 @@ private slots:
         QCOMPARE(focused()->objectName(), QStringLiteral("saleCardHeader"));
         QCOMPARE(cardOf(focused()), newer);
         QVERIFY(focused()->property("keyboardFocus").toBool());
+        QVERIFY(keyring::shown(focused()));
         QTest::keyClick(focused(), Qt::Key_Down);
         QCOMPARE(cardOf(focused()), older);
         QTest::keyClick(focused(), Qt::Key_Up);
