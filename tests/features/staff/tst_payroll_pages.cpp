@@ -651,6 +651,8 @@ private slots:
         first->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(first->property("keyboardFocus").toBool());
         QVERIFY(keyring::shown(first));
+        snap(s.window, QStringLiteral("payroll_run_row_by_keys"));
+        QCOMPARE(QApplication::focusWidget(), first);
         QTest::keyClick(first, Qt::Key_Space);
         QVERIFY(!ticks.first()->isChecked());
         QCOMPARE(pay(), QStringLiteral("Pay 1 Staff — ₦20,000"));

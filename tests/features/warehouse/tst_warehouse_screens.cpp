@@ -366,7 +366,11 @@ private slots:
         WarehouseInventoryScreen *page = s.openWarehouse();
         QVERIFY(page);
         QTRY_VERIFY(page->loaded());
-        QVERIFY(click(page, opener));
+        // The opener by keys, ringed (on the amber "+ Receive Goods" too).
+        button(page, opener)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button(page, opener)->property("keyboardFocus").toBool());
+        shoot(s.window, QStringLiteral("warehouse_opener_ringed_") + QString::fromUtf8(QTest::currentDataTag()));
+        QTest::keyClick(button(page, opener), Qt::Key_Return);
         QPointer<BottomSheet> sheet = s.waitFor<BottomSheet>();
         QVERIFY(sheet);
         auto *field = sheet->findChild<QLineEdit *>(search);
@@ -392,6 +396,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Down);
         QCOMPARE(keys(), shown.first());
         QVERIFY(shown.first()->property("keyboardFocus").toBool());
+        shoot(s.window, QStringLiteral("warehouse_candidate_by_keys_") + QString::fromUtf8(QTest::currentDataTag()));
         // Down to the next candidate; on the last it stays there.
         QTest::keyClick(keys(), Qt::Key_Down);
         QCOMPARE(keys(), shown.last());
@@ -427,6 +432,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(keys()->objectName(), submit);
         QVERIFY(keys()->property("keyboardFocus").toBool());
+        shoot(s.window, QStringLiteral("warehouse_submit_by_keys_") + QString::fromUtf8(QTest::currentDataTag()));
         QVERIFY(sheet->isOpen());
         QCOMPARE(sent.size(), 0);
         QCOMPARE(s.f.db->getWaybills(s.f.bizId).size(), 0);
