@@ -1,10 +1,13 @@
 #include "core/widgets/ui_helpers.h"
 
+#include "core/theme/theme.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -57,9 +60,47 @@ void collectTabStops(QLayout *layout, QList<QWidget *> &stops)
     }
 }
 
+// Paints the keyboard's ring over what the style drew of a button filled
+// with amber: the button paints first, then the ring over it.
+class AmberFillRing : public QObject
+{
+public:
+    AmberFillRing(QWidget *button, qreal radius) : QObject(button), m_radius(radius)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *button = qobject_cast<QWidget *>(watched);
+        if (m_painting || event->type() != QEvent::Paint || !button || !button->hasFocus() ||
+            !button->property("keyboardFocus").toBool())
+            return false;
+        const QRgb fill = button->palette().color(QPalette::Button).rgba();
+        if (!theme::keyRingParted(fill))
+            return false;
+        m_painting = true;
+        QCoreApplication::sendEvent(button, event);
+        m_painting = false;
+        QPainter painter(button);
+        theme::drawKeyRing(painter, QRectF(button->rect()), m_radius, fill);
+        return true;
+    }
+
+private:
+    qreal m_radius;
+    bool m_painting = false;
+};
+
 } // namespace
 
 namespace ui {
+
+void ringOverAmberFill(QWidget *button, qreal radius)
+{
+    new AmberFillRing(button, radius);
+}
 
 QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent)
 {

@@ -220,6 +220,7 @@ Header::Header(const Business &business, const AppUser &user, int unread, Tap on
     avatar->setToolTip(tr("Profile"));
     avatar->setCursor(Qt::PointingHandCursor);
     avatar->setFixedSize(homeStyle::avatar, homeStyle::avatar);
+    ui::ringOverAmberFill(avatar, homeStyle::avatar / 2.0);
     connect(avatar, &QToolButton::clicked, avatar, [onProfile = std::move(onProfile)] { callSafely(onProfile); });
     row->addSpacing(4);
     row->addWidget(avatar);
@@ -264,6 +265,7 @@ QFrame *todayStrip(double cashToday, const QString &caption, Tap onSell)
     row->addLayout(left, 1);
     auto *sell = new QPushButton(QStringLiteral("💰 Sell"), strip);
     sell->setObjectName(QStringLiteral("homeSell"));
+    ui::ringOverAmberFill(sell, homeStyle::sellRadius);
     sell->setCursor(Qt::PointingHandCursor);
     QObject::connect(sell, &QPushButton::clicked, sell, [onSell = std::move(onSell)] { callSafely(onSell); });
     row->addWidget(sell, 0, Qt::AlignBottom);
@@ -411,6 +413,7 @@ QWidget *bigButton(const QString &emoji, const QString &label, const QString &ki
 {
     auto *button = new QPushButton(emoji + QStringLiteral("  ") + label);
     button->setObjectName(QStringLiteral("homeBigButton"));
+    ui::ringOverAmberFill(button, homeStyle::bigButtonRadius);
     button->setProperty("kind", kind);
     button->setAccessibleName(label);
     button->setCursor(Qt::PointingHandCursor);

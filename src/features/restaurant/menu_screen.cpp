@@ -14,6 +14,7 @@
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
+#include "features/restaurant/restaurant_style.h"
 #include "features/checkout/checkout_fields.h"
 #include "features/restaurant/combo_form.h"
 #include "features/restaurant/menu_sheets.h"
@@ -115,6 +116,7 @@ RestaurantMenuScreen::RestaurantMenuScreen(const ScreenArgs &args, QWidget *pare
 
     m_add = new QToolButton(this);
     m_add->setObjectName(QStringLiteral("menuAddButton"));
+    ui::ringOverAmberFill(m_add, restaurantStyle::addButtonRadius);
     m_add->setText(QStringLiteral("+"));
     m_add->setToolTip(QStringLiteral("Add"));
     m_add->setCursor(Qt::PointingHandCursor);

@@ -8,6 +8,9 @@
 
 namespace restaurantStyle {
 
+// The round "+" of the menu screen, as its rules draw it.
+inline constexpr int addButtonRadius = 28;
+
 // The rules of the day banner and sheets, the table orders and the kitchen
 // tab (day_style.cpp).
 QString dayRules();

@@ -27,6 +27,7 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 #include "core/widgets/ui_helpers.h"
+#include "features/sales/sales_style.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
@@ -421,6 +422,7 @@ void CounterSaleScreen::rebuildCatalogue()
         for (const QString &category : categories) {
             auto *chip = flatButton(category, QStringLiteral("chip_") + category, m_chips);
             chip->setProperty("chosen", category == m_category);
+            ui::ringOverAmberFill(chip, salesStyle::chipRadius);
             connect(chip, &QPushButton::clicked, this, [this, category] {
                 m_category = category;
                 rebuildCatalogue();

@@ -21,6 +21,7 @@ inline constexpr QRgb posBlue = 0xFF2563EB;       // the POS pay button
 inline constexpr QRgb transferIndigo = 0xFF4F46E5; // the Transfer pay button
 inline constexpr QRgb brandTint = 0xFFEEF2FF;     // a tile with lines in the cart
 inline constexpr int cartPanelWidth = 360;
+inline constexpr int chipRadius = 16; // a category chip of the till, as its rules draw it
 // The cart beside the grid in the quick sale sheet (at most 680 wide): the
 // grid keeps three columns of tiles.
 inline constexpr int sheetCartPanelWidth = 250;

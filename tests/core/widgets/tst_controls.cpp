@@ -12,6 +12,7 @@
 #include "core/widgets/screen_page.h"
 #include "core/widgets/segment_toggle.h"
 #include "core/widgets/stat_card.h"
+#include "core/widgets/ui_helpers.h"
 #include "shared/utils/object_wait.h"
 #include "support/wheel.h"
 
@@ -241,22 +242,36 @@ private slots:
         QTest::addColumn<AppButtonVariant>("variant");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRgb>("fill");
-        QTest::newRow("accent") << AppButtonVariant::accent << "plainButton" << theme::accent;
-        QTest::newRow("amber by a rule") << AppButtonVariant::primary << "amberButton" << theme::accent;
-        QTest::newRow("indigo") << AppButtonVariant::primary << "plainButton" << theme::brand;
+        QTest::addColumn<bool>("screensOwn"); // a plain button a screen's rules fill
+        QTest::newRow("accent") << AppButtonVariant::accent << "plainButton" << theme::accent << false;
+        QTest::newRow("amber by a rule") << AppButtonVariant::primary << "amberButton" << theme::accent << false;
+        QTest::newRow("indigo") << AppButtonVariant::primary << "plainButton" << theme::brand << false;
+        QTest::newRow("a screen's amber button") << AppButtonVariant::primary << "screensButton" << theme::accent
+                                                 << true;
     }
     void theRingShowsOnAnAmberFill()
     {
         QFETCH(AppButtonVariant, variant);
         QFETCH(QString, name);
         QFETCH(QRgb, fill);
+        QFETCH(bool, screensOwn);
         QWidget page;
         page.setObjectName(QStringLiteral("whitePage"));
         page.setAttribute(Qt::WA_StyledBackground);
-        page.setStyleSheet(QStringLiteral("#whitePage { background: white; } AppButton#amberButton { background: %1; }")
-                               .arg(theme::css(theme::accent)));
+        page.setStyleSheet(QStringLiteral("#whitePage { background: white; } AppButton#amberButton { background: %1; }"
+                                          "QPushButton#screensButton { background: %1; color: white; min-height: 48px;"
+                                          " border: 2px solid transparent; border-radius: 14px; outline: none; }"
+                                          "QPushButton#screensButton[keyboardFocus=\"true\"] { border-color: %2; }")
+                               .arg(theme::css(theme::accent), theme::css(theme::brand)));
         auto *field = new QLineEdit(&page);
-        auto *button = new AppButton(QStringLiteral("+ Receive Goods"), variant, &page);
+        QPushButton *button = nullptr;
+        if (screensOwn) {
+            button = new QPushButton(QStringLiteral("💰 Record Sale"), &page);
+            button->setFocusPolicy(Qt::StrongFocus);
+            ui::ringOverAmberFill(button, 14);
+        } else {
+            button = new AppButton(QStringLiteral("+ Receive Goods"), variant, &page);
+        }
         button->setObjectName(name);
         auto *column = new QVBoxLayout(&page);
         column->addWidget(field);

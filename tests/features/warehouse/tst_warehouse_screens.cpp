@@ -366,7 +366,9 @@ private slots:
         WarehouseInventoryScreen *page = s.openWarehouse();
         QVERIFY(page);
         QTRY_VERIFY(page->loaded());
-        // The opener by keys, ringed (on the amber "+ Receive Goods" too).
+        // The opener by keys, ringed (on the amber "+ Receive Goods" too);
+        // the keyboard, not the mouse, was used last.
+        QTest::keyClick(page, Qt::Key_Shift);
         button(page, opener)->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(button(page, opener)->property("keyboardFocus").toBool());
         shoot(s.window, QStringLiteral("warehouse_opener_ringed_") + QString::fromUtf8(QTest::currentDataTag()));
