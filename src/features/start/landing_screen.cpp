@@ -77,6 +77,7 @@ LandingScreen::LandingScreen(const ScreenArgs &args, QWidget *parent) : QWidget(
     panelLayout->setSpacing(12);
     auto *signIn = new QPushButton(QStringLiteral("Sign In"), panel);
     signIn->setObjectName(QStringLiteral("signInButton"));
+    ui::ringOverAmberFill(signIn, theme::radiusButton);
     signIn->setMinimumHeight(startStyle::landingButtonHeight);
     signIn->setCursor(Qt::PointingHandCursor);
     signIn->setAutoDefault(true); // Enter presses it, like Space
