@@ -1113,6 +1113,25 @@ QList<RouteKeysOpener> routeKeysSheetOpeners(QWidget *root, const QHash<QString,
     return openers;
 }
 
+// The place `root` shown again as routeKeysPlaceAgain shows it, the sheets
+// laid over it closed first, the top one first, until only the work that
+// awaits an open sheet or page runs.
+QWidget *routeKeysSheetPlaceAgain(RouteKeysApp &a, QPointer<QWidget> &root, const std::function<QWidget *()> &remake)
+{
+    bool closed = false;
+    for (int guard = 0; guard < 10 && root; ++guard) {
+        BottomSheet *top = a.sheet(0);
+        if (!top || top->isAncestorOf(root))
+            break;
+        top->finish(false);
+        closed = true;
+        QCoreApplication::processEvents();
+    }
+    if (closed)
+        (void)QTest::qWaitFor([&a] { return a.settled(); }, 5000);
+    return routeKeysPlaceAgain(a, root, remake);
+}
+
 // The name of a menu's entry: its object name, else its text.
 QString routeKeysEntryName(const QAction *action)
 {
@@ -1122,8 +1141,8 @@ QString routeKeysEntryName(const QAction *action)
 // Presses `opener` as a user does (a click; a card, Return with the keys on
 // it, or on its action; a menu's entry, chosen from the menu its button
 // pops up) and waits for what it opened: the body of a sheet laid over the
-// place, or a page shown in the place of its screen (the location
-// unchanged), once what it reads has arrived; null when it opened nothing
+// place, or a page laid over its screen (the location unchanged), once
+// what it reads has arrived; null when it opened nothing
 // (it did its work, or went to another route). A menu it popped up is
 // closed, its entries' names put in `entries`.
 QWidget *routeKeysPressOpener(RouteKeysApp &a, const RouteKeysOpener &opener, QStringList *entries = nullptr)
@@ -1133,6 +1152,7 @@ QWidget *routeKeysPressOpener(RouteKeysApp &a, const RouteKeysOpener &opener, QS
     BottomSheet *sheetBefore = a.sheet(0);
     QWidget *screenBefore = a.router->currentScreen();
     const QString path = a.router->location();
+    const int depth = a.router->depth();
     const int runningBefore = runningActions();
     a.activate();
     if (auto *list = qobject_cast<CardList *>(opener.widget.data())) {
@@ -1173,7 +1193,8 @@ QWidget *routeKeysPressOpener(RouteKeysApp &a, const RouteKeysOpener &opener, QS
     if (BottomSheet *top = a.sheet(0); top && top != sheetBefore)
         return top->body();
     QWidget *screen = a.router->currentScreen();
-    return screen && screen != screenBefore && a.router->location() == path ? screen : nullptr;
+    return screen && screen != screenBefore && a.router->location() == path && a.router->depth() > depth ? screen
+                                                                                                        : nullptr;
 }
 
 // What kind of place `root` is, to check each once: the sheet's or page's
@@ -1197,28 +1218,37 @@ QString routeKeysPlaceKind(QWidget *root)
            QStringLiteral(" | ") + names.join(QLatin1Char(','));
 }
 
-// Every sheet and page the openers of the route `path` open, one level
-// deep, given the general check (each widget in it the mouse opens a Tab
-// stop; one not a button answers Enter), each kind once (`kinds`, what
-// was checked already). Each opener is pressed on the route as it shows;
-// what it opened is closed (a sheet answered no; a page left) and the
-// route made again when it went. `checked` counts the widgets checked,
-// `opened` the places.
-QStringList routeKeysSheetFaults(RouteKeysApp &a, const QString &path, QSet<QString> &kinds, int &checked, int &opened)
+// What a walk of the sheets counts and keeps: the kinds of place checked
+// already, the widgets checked and the places opened.
+struct RouteKeysSheetsWalked
+{
+    QSet<QString> kinds;
+    int checked = 0;
+    int opened = 0;
+};
+
+// Every sheet and page the openers of the place `make` makes (a route's
+// screen, a page over it) open, given the general check (each widget in
+// it the mouse opens a Tab stop; one not a button answers Enter), each
+// kind once; a page opened is walked the same way in its turn, `pages`
+// deep. Each opener is pressed on the place as it shows; what it opened is
+// closed (a sheet answered no; a page left) and the place made again when
+// it went.
+QStringList routeKeysSheetFaults(RouteKeysApp &a, const std::function<QWidget *()> &make, const QString &where,
+                                 RouteKeysSheetsWalked &walked, int pages)
 {
     QStringList faults;
-    QWidget *first = a.go(path);
-    if (!first)
+    QPointer<QWidget> place = make();
+    if (!place)
         return faults;
-    const QString where = a.router->location();
-    QPointer<QWidget> place = first;
+    const QString location = a.router->location();
     QHash<QString, QStringList> menus;
     // Pressed by name (a list made again after a press keeps its names):
     // the first not pressed yet, until none is left.
     QSet<QString> pressed;
     for (int presses = 0; presses < 300; ++presses) {
-        QWidget *root = routeKeysPlaceAgain(a, place, [&] { return a.go(path); });
-        if (!root || a.router->location() != where)
+        QWidget *root = routeKeysSheetPlaceAgain(a, place, make);
+        if (!root || a.router->location() != location)
             break;
         const QList<RouteKeysOpener> openers = routeKeysSheetOpeners(root, menus);
         const auto next = std::find_if(openers.begin(), openers.end(),
@@ -1235,13 +1265,13 @@ QStringList routeKeysSheetFaults(RouteKeysApp &a, const QString &path, QSet<QStr
         if (!inner)
             continue;
         const QString kind = routeKeysPlaceKind(inner);
-        if (kinds.contains(kind))
+        if (walked.kinds.contains(kind))
             continue;
-        kinds.insert(kind);
-        ++opened;
-        // The same opener on the route made again, when what it opened went.
-        const auto reopen = [&]() -> QWidget * {
-            QWidget *again = a.go(path);
+        walked.kinds.insert(kind);
+        ++walked.opened;
+        // The same opener on the place made again, when what it opened went.
+        const auto reopen = [&a, make, menus, openerName]() -> QWidget * {
+            QWidget *again = make();
             if (!again)
                 return nullptr;
             for (const RouteKeysOpener &each : routeKeysSheetOpeners(again, menus))
@@ -1249,10 +1279,13 @@ QStringList routeKeysSheetFaults(RouteKeysApp &a, const QString &path, QSet<QStr
                     return routeKeysPressOpener(a, each);
             return nullptr;
         };
+        const QString there = where + QStringLiteral(" › ") + openerName;
+        const bool page = !qobject_cast<BottomSheet *>(inner->parentWidget());
         faults << routeKeysOpenerFaults(
-            a, [&] { return routeKeysPlaceAgain(a, inner, reopen); },
-            where + QStringLiteral(" › ") + openerName + QStringLiteral(" › ") + kind.section(QStringLiteral(" | "), 0, 0),
-            &checked);
+            a, [&] { return routeKeysSheetPlaceAgain(a, inner, reopen); },
+            there + QStringLiteral(" › ") + kind.section(QStringLiteral(" | "), 0, 0), &walked.checked);
+        if (page && pages > 0)
+            faults << routeKeysSheetFaults(a, reopen, there, walked, pages - 1);
     }
     a.closeSheets();
     return faults;
@@ -2019,12 +2052,13 @@ private slots:
     }
 
     // Every sheet and page a route's openers open (a card, a tile, a row,
-    // a button, a menu's entry, a list's card and its actions), one level
-    // deep, on a business of its own (what the presses record stays
-    // there): each widget in it the mouse opens is a Tab stop, and each
-    // that is not a button answers Enter itself. Nothing is confirmed;
-    // files and printing are cancelled. Long: ctest runs it as its own
-    // test, features_start_route_sheets.
+    // a button, a menu's entry, a list's card and its actions), and every
+    // sheet and page the openers of such a page open, on a business of its
+    // own (what the presses record stays there): each widget in it the
+    // mouse opens is a Tab stop, and each that is not a button answers
+    // Enter itself. Nothing is confirmed; files and printing are
+    // cancelled. Long: ctest runs it as its own test,
+    // features_start_route_sheets.
     void everySheetOfEveryRouteAnswersTheKeys_data()
     {
         QTest::addColumn<RouteKeysApp::Demo>("demo");
@@ -2041,10 +2075,8 @@ private slots:
         RouteKeysApp a(demo);
         QVERIFY(a.started);
         QStringList faults;
-        QSet<QString> kinds;
+        RouteKeysSheetsWalked sheets;
         QSet<QString> walked;
-        int checked = 0;
-        int opened = 0;
         QElapsedTimer clock;
         clock.start();
         for (const routing::Route &route : routing::routes()) {
@@ -2054,14 +2086,16 @@ private slots:
             if (!a.go(route.path) || walked.contains(a.router->location()))
                 continue;
             walked.insert(a.router->location());
-            faults << routeKeysSheetFaults(a, route.path, kinds, checked, opened);
+            const QString path = route.path;
+            faults << routeKeysSheetFaults(a, [&a, path] { return a.go(path); }, a.router->location(), sheets, 1);
             for (const QString &other : a.others.take())
                 faults << route.path + QStringLiteral(": shown as a window of its own: ") + other;
         }
         a.closeSheets();
-        qInfo("%d sheets and pages opened from %lld screens, %d widgets the mouse opens in them, in %lld ms", opened,
-              qlonglong(walked.size()), checked, qlonglong(clock.elapsed()));
-        QVERIFY2(opened > 20, qPrintable(QStringList(kinds.begin(), kinds.end()).join(QLatin1Char('\n'))));
+        qInfo("%d sheets and pages opened from %lld screens, %d widgets the mouse opens in them, in %lld ms",
+              sheets.opened, qlonglong(walked.size()), sheets.checked, qlonglong(clock.elapsed()));
+        QVERIFY2(sheets.opened > 20,
+                 qPrintable(QStringList(sheets.kinds.begin(), sheets.kinds.end()).join(QLatin1Char('\n'))));
         for (const QString &fault : std::as_const(faults))
             qWarning("%s", qPrintable(fault));
         // Known, and told apart: a Run Payroll row shows the hand, but its
