@@ -7,6 +7,7 @@
 
 #include "core/router/app_shell.h"
 #include "core/router/router.h"
+#include "core/reports/pdf_print.h"
 #include "core/router/routes.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
@@ -934,6 +935,7 @@ struct RouteKeysRow
 } // namespace
 
 Q_DECLARE_METATYPE(RouteKeysRow)
+Q_DECLARE_METATYPE(RouteKeysApp::Demo)
 
 namespace {
 
@@ -1059,6 +1061,235 @@ QWidget *routeKeysPlaceAgain(RouteKeysApp &a, QPointer<QWidget> &root, const std
     }
     a.activate();
     return root;
+}
+
+// ---- the sheets and pages the routes open -----------------------------------
+
+// While it lives, printing asks nothing and is cancelled.
+struct RouteKeysNoPrinting
+{
+    RouteKeysNoPrinting() { pdf::setPrintDialogHook([](QPrinter &) { return false; }); }
+    ~RouteKeysNoPrinting() { pdf::setPrintDialogHook({}); }
+    RouteKeysNoPrinting(const RouteKeysNoPrinting &) = delete;
+    RouteKeysNoPrinting &operator=(const RouteKeysNoPrinting &) = delete;
+};
+
+// A widget of a place pressed to open what it opens, and which of its
+// parts: a card list's first card (no part) or one of its actions, or an
+// entry of the menu a button pops up.
+struct RouteKeysOpener
+{
+    QPointer<QWidget> widget;
+    QString part;
+
+    QString name() const
+    {
+        return widget ? routeKeysName(widget) + (part.isEmpty() ? QString() : QLatin1Char('#') + part) : QString();
+    }
+};
+
+// What a place's openers are pressed for, to open what they open: first
+// each card list's first card and its actions, then the widgets the mouse
+// opens (a tile, a card, a chevron row, a button), each followed by the
+// entries of the menu it popped up when pressed before (`menus`, by the
+// opener's name), but the title bar's ‹ and the footer's tabs, which only
+// go elsewhere.
+QList<RouteKeysOpener> routeKeysSheetOpeners(QWidget *root, const QHash<QString, QStringList> &menus)
+{
+    QList<RouteKeysOpener> openers;
+    for (CardList *list : root->findChildren<CardList *>()) {
+        if (!list->isVisible() || !list->isEnabled() || !list->model() || list->model()->rowCount() == 0)
+            continue;
+        openers << RouteKeysOpener{list, {}};
+        for (const CardAction &action : list->cardDelegate()->contentOf(list->model()->index(0, 0)).actions)
+            openers << RouteKeysOpener{list, action.name};
+    }
+    for (QWidget *w : routeKeysOpeners(root)) {
+        if (w->objectName() == u"titleBarBack" || (w->parentWidget() && w->parentWidget()->inherits("AppFooterNav")))
+            continue;
+        openers << RouteKeysOpener{w, {}};
+        for (const QString &entry : menus.value(openers.last().name()))
+            openers << RouteKeysOpener{w, entry};
+    }
+    return openers;
+}
+
+// The place `root` shown again as routeKeysPlaceAgain shows it, the sheets
+// laid over it closed first, the top one first, until only the work that
+// awaits an open sheet or page runs.
+QWidget *routeKeysSheetPlaceAgain(RouteKeysApp &a, QPointer<QWidget> &root, const std::function<QWidget *()> &remake)
+{
+    bool closed = false;
+    for (int guard = 0; guard < 10 && root; ++guard) {
+        BottomSheet *top = a.sheet(0);
+        if (!top || top->isAncestorOf(root))
+            break;
+        top->finish(false);
+        closed = true;
+        QCoreApplication::processEvents();
+    }
+    if (closed)
+        (void)QTest::qWaitFor([&a] { return a.settled(); }, 5000);
+    return routeKeysPlaceAgain(a, root, remake);
+}
+
+// The name of a menu's entry: its object name, else its text.
+QString routeKeysEntryName(const QAction *action)
+{
+    return action->objectName().isEmpty() ? action->text() : action->objectName();
+}
+
+// Presses `opener` as a user does (a click; a card, Return with the keys on
+// it, or on its action; a menu's entry, chosen from the menu its button
+// pops up) and waits for what it opened: the body of a sheet laid over the
+// place, or a page laid over its screen (the location unchanged), once
+// what it reads has arrived; null when it opened nothing
+// (it did its work, or went to another route). A menu it popped up is
+// closed, its entries' names put in `entries`.
+QWidget *routeKeysPressOpener(RouteKeysApp &a, const RouteKeysOpener &opener, QStringList *entries = nullptr)
+{
+    if (!opener.widget)
+        return nullptr;
+    BottomSheet *sheetBefore = a.sheet(0);
+    QWidget *screenBefore = a.router->currentScreen();
+    const QString path = a.router->location();
+    const int depth = a.router->depth();
+    const int runningBefore = runningActions();
+    a.activate();
+    if (auto *list = qobject_cast<CardList *>(opener.widget.data())) {
+        if (opener.part.isEmpty()) {
+            routeKeysGiveKeys(list);
+            list->setCurrentIndex(list->model()->index(0, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+        } else {
+            routeKeysEnterAction(list, 0, opener.part);
+        }
+    } else {
+        QTest::mouseClick(opener.widget, Qt::LeftButton);
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            QPointer<QAction> chosen;
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator() && action->isEnabled() && action->isVisible() && !action->menu()) {
+                    if (entries)
+                        *entries << routeKeysEntryName(action);
+                    if (routeKeysEntryName(action) == opener.part)
+                        chosen = action;
+                }
+            menu->close();
+            QCoreApplication::processEvents();
+            a.activate();
+            if (chosen)
+                chosen->trigger();
+        }
+    }
+    (void)QTest::qWaitFor(
+        [&] {
+            return a.sheet(0) != sheetBefore || a.router->currentScreen() != screenBefore ||
+                   runningActions() <= runningBefore;
+        },
+        5000);
+    (void)QTest::qWaitFor([&a] { return a.settled(); }, 5000);
+    QCoreApplication::processEvents();
+    a.activate();
+    if (BottomSheet *top = a.sheet(0); top && top != sheetBefore)
+        return top->body();
+    QWidget *screen = a.router->currentScreen();
+    return screen && screen != screenBefore && a.router->location() == path && a.router->depth() > depth ? screen
+                                                                                                        : nullptr;
+}
+
+// What kind of place `root` is, to check each once: the sheet's or page's
+// class and name, and the names of the widgets in it the mouse opens (a
+// product's sheet is one kind for every product, one with batches
+// another).
+QString routeKeysPlaceKind(QWidget *root)
+{
+    QWidget *owner = root;
+    for (QWidget *up = root; up; up = up->parentWidget())
+        if (qobject_cast<BottomSheet *>(up)) {
+            owner = up;
+            break;
+        }
+    QStringList names;
+    for (QWidget *w : routeKeysOpeners(root))
+        names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    names.removeDuplicates();
+    names.sort();
+    return QString::fromLatin1(owner->metaObject()->className()) + QLatin1Char('/') + owner->objectName() +
+           QStringLiteral(" | ") + names.join(QLatin1Char(','));
+}
+
+// What a walk of the sheets counts and keeps: the kinds of place checked
+// already, the widgets checked and the places opened.
+struct RouteKeysSheetsWalked
+{
+    QSet<QString> kinds;
+    int checked = 0;
+    int opened = 0;
+};
+
+// Every sheet and page the openers of the place `make` makes (a route's
+// screen, a page over it) open, given the general check (each widget in
+// it the mouse opens a Tab stop; one not a button answers Enter), each
+// kind once; a page opened is walked the same way in its turn, `pages`
+// deep. Each opener is pressed on the place as it shows; what it opened is
+// closed (a sheet answered no; a page left) and the place made again when
+// it went.
+QStringList routeKeysSheetFaults(RouteKeysApp &a, const std::function<QWidget *()> &make, const QString &where,
+                                 RouteKeysSheetsWalked &walked, int pages)
+{
+    QStringList faults;
+    QPointer<QWidget> place = make();
+    if (!place)
+        return faults;
+    const QString location = a.router->location();
+    QHash<QString, QStringList> menus;
+    // Pressed by name (a list made again after a press keeps its names):
+    // the first not pressed yet, until none is left.
+    QSet<QString> pressed;
+    for (int presses = 0; presses < 300; ++presses) {
+        QWidget *root = routeKeysSheetPlaceAgain(a, place, make);
+        if (!root || a.router->location() != location)
+            break;
+        const QList<RouteKeysOpener> openers = routeKeysSheetOpeners(root, menus);
+        const auto next = std::find_if(openers.begin(), openers.end(),
+                                       [&](const RouteKeysOpener &each) { return !pressed.contains(each.name()); });
+        if (next == openers.end())
+            break;
+        const RouteKeysOpener opener = *next;
+        const QString openerName = opener.name();
+        pressed.insert(openerName);
+        QStringList entries;
+        QPointer<QWidget> inner = routeKeysPressOpener(a, opener, &entries);
+        if (opener.part.isEmpty() && !entries.isEmpty())
+            menus.insert(openerName, entries);
+        if (!inner)
+            continue;
+        const QString kind = routeKeysPlaceKind(inner);
+        if (walked.kinds.contains(kind))
+            continue;
+        walked.kinds.insert(kind);
+        ++walked.opened;
+        // The same opener on the place made again, when what it opened went.
+        const auto reopen = [&a, make, menus, openerName]() -> QWidget * {
+            QWidget *again = make();
+            if (!again)
+                return nullptr;
+            for (const RouteKeysOpener &each : routeKeysSheetOpeners(again, menus))
+                if (each.name() == openerName)
+                    return routeKeysPressOpener(a, each);
+            return nullptr;
+        };
+        const QString there = where + QStringLiteral(" › ") + openerName;
+        const bool page = !qobject_cast<BottomSheet *>(inner->parentWidget());
+        faults << routeKeysOpenerFaults(
+            a, [&] { return routeKeysSheetPlaceAgain(a, inner, reopen); },
+            there + QStringLiteral(" › ") + kind.section(QStringLiteral(" | "), 0, 0), &walked.checked);
+        if (page && pages > 0)
+            faults << routeKeysSheetFaults(a, reopen, there, walked, pages - 1);
+    }
+    a.closeSheets();
+    return faults;
 }
 
 
@@ -1819,6 +2050,68 @@ private slots:
             qWarning("%s", qPrintable(fault));
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 widgets the mouse opens are no stop or do not "
                                                              "answer Enter (above)").arg(faults.size())));
+    }
+
+    // Every sheet and page a route's openers open (a card, a tile, a row,
+    // a button, a menu's entry, a list's card and its actions), and every
+    // sheet and page the openers of such a page open, on a business of its
+    // own (what the presses record stays there): each widget in it the
+    // mouse opens is a Tab stop, and each that is not a button answers
+    // Enter itself. Nothing is confirmed; files and printing are
+    // cancelled. Long: ctest runs it as its own test,
+    // features_start_route_sheets.
+    void everySheetOfEveryRouteAnswersTheKeys_data()
+    {
+        QTest::addColumn<RouteKeysApp::Demo>("demo");
+        QTest::newRow("shop") << RouteKeysApp::Demo::shop;
+        QTest::newRow("restaurant") << RouteKeysApp::Demo::restaurant;
+    }
+    void everySheetOfEveryRouteAnswersTheKeys()
+    {
+        if (qEnvironmentVariableIsSet("TOVRA_ROUTE_SHEETS_APART"))
+            QSKIP("run as its own test");
+        QFETCH(RouteKeysApp::Demo, demo);
+        PlatformAnswers answers;
+        const RouteKeysNoPrinting noPrinting;
+        RouteKeysApp a(demo);
+        QVERIFY(a.started);
+        QStringList faults;
+        RouteKeysSheetsWalked sheets;
+        QSet<QString> walked;
+        QElapsedTimer clock;
+        clock.start();
+        for (const routing::Route &route : routing::routes()) {
+            if (route.path == u"/splash" || route.path == u"/mode-choice" || route.path == u"/landing" ||
+                route.path == u"/login")
+                continue; // the signed-out screens: their own tests walk them
+            if (!a.go(route.path) || walked.contains(a.router->location()))
+                continue;
+            walked.insert(a.router->location());
+            const QString path = route.path;
+            faults << routeKeysSheetFaults(a, [&a, path] { return a.go(path); }, a.router->location(), sheets, 1);
+            for (const QString &other : a.others.take())
+                faults << route.path + QStringLiteral(": shown as a window of its own: ") + other;
+        }
+        a.closeSheets();
+        qInfo("%d sheets and pages opened from %lld screens, %d widgets the mouse opens in them, in %lld ms",
+              sheets.opened, qlonglong(walked.size()), sheets.checked, qlonglong(clock.elapsed()));
+        QVERIFY2(sheets.opened > 20,
+                 qPrintable(QStringList(sheets.kinds.begin(), sheets.kinds.end()).join(QLatin1Char('\n'))));
+        for (const QString &fault : std::as_const(faults))
+            qWarning("%s", qPrintable(fault));
+        // Known, and told apart: a Run Payroll row shows the hand, but its
+        // tick box, not the row, is the stop.
+        QStringList payroll;
+        faults.removeIf([&payroll](const QString &fault) {
+            const bool row = fault.contains(u"RunPayrollSheet") && fault.contains(u": payRow ");
+            if (row)
+                payroll << fault;
+            return row;
+        });
+        QEXPECT_FAIL("shop", "a Run Payroll row shows the hand, but its tick box is the stop", Continue);
+        QVERIFY2(payroll.isEmpty(), qPrintable(payroll.join(QLatin1Char('\n'))));
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 widgets the mouse opens in sheets are no stop or do "
+                                                             "not answer Enter (above)").arg(faults.size())));
     }
 
     // Forms and screens whose rings or order the keys found wrong: each
