@@ -2099,17 +2099,6 @@ private slots:
                  qPrintable(QStringList(sheets.kinds.begin(), sheets.kinds.end()).join(QLatin1Char('\n'))));
         for (const QString &fault : std::as_const(faults))
             qWarning("%s", qPrintable(fault));
-        // Known, and told apart: a Run Payroll row shows the hand, but its
-        // tick box, not the row, is the stop.
-        QStringList payroll;
-        faults.removeIf([&payroll](const QString &fault) {
-            const bool row = fault.contains(u"RunPayrollSheet") && fault.contains(u": payRow ");
-            if (row)
-                payroll << fault;
-            return row;
-        });
-        QEXPECT_FAIL("shop", "a Run Payroll row shows the hand, but its tick box is the stop", Continue);
-        QVERIFY2(payroll.isEmpty(), qPrintable(payroll.join(QLatin1Char('\n'))));
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 widgets the mouse opens in sheets are no stop or do "
                                                              "not answer Enter (above)").arg(faults.size())));
     }
