@@ -2417,7 +2417,7 @@ private slots:
                     return screen;
                 if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
                     return nullptr;
-                routeKeysShown(a, QStringLiteral("back from the preview"), QStringLiteral("generateReportButton"));
+                routeKeysBackOn(a, QStringLiteral("back from the preview"), QStringLiteral("generateReportButton"));
                 return screen;
             },
             {}};
@@ -2465,7 +2465,7 @@ private slots:
                     return nullptr;
                 // What the screen queued as it showed again has run.
                 QCoreApplication::sendPostedEvents();
-                routeKeysShown(a, QStringLiteral("back from Positions"), QStringLiteral("titleBarAction/⋮"));
+                routeKeysBackOn(a, QStringLiteral("back from Positions"), QStringLiteral("titleBarAction/⋮"));
                 return screen;
             },
             {}};
@@ -2483,7 +2483,7 @@ private slots:
                 routeKeysEnter(csv);
                 if (!QTest::qWaitFor([&] { return runningActions() == 0 && QFile::exists(answers.savePath); }, 10000))
                     return nullptr;
-                routeKeysShown(a, QStringLiteral("the CSV saved"), QStringLiteral("titleBarAction/⬇ CSV"));
+                routeKeysBackOn(a, QStringLiteral("the CSV saved"), QStringLiteral("titleBarAction/⬇ CSV"));
                 return screen;
             },
             {}};
