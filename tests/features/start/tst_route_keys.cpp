@@ -1208,7 +1208,9 @@ void routeKeysBackOn(RouteKeysApp &a, const QString &step, const QString &where)
     else if (!routeKeysInView(focused))
         a.notes << step + QStringLiteral(": ") + name + QStringLiteral(" is not wholly in view");
     // A list's Tab goes through its cards' actions first.
-    QWidget *next = qobject_cast<CardList *>(focused) ? focused : nullptr;
+    auto *list = qobject_cast<CardList *>(focused);
+    const QString action = list ? list->keyAction() : QString();
+    QWidget *next = list ? focused : nullptr;
     for (QWidget *w = focused->nextInFocusChain(); !next && w && w != focused; w = w->nextInFocusChain())
         if (a.window.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
             next = w;
@@ -1217,6 +1219,9 @@ void routeKeysBackOn(RouteKeysApp &a, const QString &step, const QString &where)
     if (next && now != next)
         a.notes << step + QStringLiteral(": the next Tab goes to ") + (now ? routeKeysName(now) : QStringLiteral("nothing")) +
                        QStringLiteral(", not to ") + routeKeysName(next);
+    else if (now != focused || (list && list->keyAction() != action))
+        // Back where the act left them, for the pictures and the walk.
+        QTest::keyClick(a.window.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
 }
 
 } // namespace
