@@ -2419,6 +2419,68 @@ private slots:
                 return screen;
             },
             {}};
+
+        // The movement log narrowed to one place by its chip: the chips are
+        // made again, the keys stay on the one pressed.
+        QTest::newRow("location chip picked") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *place = routeKeysFind(screen, QStringLiteral("locationScopeChip"));
+                for (QWidget *chip : screen->findChildren<QWidget *>(QStringLiteral("locationScopeChip")))
+                    if (chip->isVisible() && chip->property("text").toString().contains(QStringLiteral("Main Shop")))
+                        place = chip;
+                if (!place || !place->property("text").toString().contains(QStringLiteral("Main Shop")))
+                    return nullptr;
+                routeKeysEnter(place);
+                if (!QTest::qWaitFor([] { return runningActions() == 0; }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the Main Shop chip"), QStringLiteral("locationScopeChip/🏬 Main Shop"));
+                return screen;
+            },
+            {}};
+
+        // A product's ledger opened from a match under the search: the keys
+        // go to its first chip; a kind chip pressed keeps them; back on the
+        // overview they are on the match that opened it.
+        QTest::newRow("ledger by keys") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                auto *search = qobject_cast<QLineEdit *>(routeKeysReady(screen, QStringLiteral("movementSearch")));
+                if (!search)
+                    return nullptr;
+                search->clear();
+                routeKeysGiveKeys(search);
+                QTest::keyClicks(search, QStringLiteral("Peak"));
+                QWidget *match = routeKeysFind(screen, QStringLiteral("itemMatch"));
+                if (!match)
+                    return nullptr;
+                routeKeysEnter(match);
+                if (!routeKeysFind(screen, QStringLiteral("kindChip")))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the ledger opened"), QStringLiteral("kindChip/All"));
+                // The last kind: the chips before it move on under the keys.
+                QWidget *kind = nullptr;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        for (QWidget *chip : screen->findChildren<QWidget *>(QStringLiteral("kindChip")))
+                            if (chip->isVisible() && chip->property("text").toString() != u"All")
+                                kind = chip;
+                        return kind != nullptr;
+                    },
+                    5000);
+                if (!kind)
+                    return nullptr;
+                const QString picked = routeKeysName(kind);
+                routeKeysEnter(kind);
+                routeKeysShown(a, QStringLiteral("a kind chip"), picked);
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the ledger")))
+                    return screen;
+                if (!routeKeysFind(screen, QStringLiteral("movementList")))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the ledger"), QStringLiteral("itemMatch"));
+                return screen;
+            },
+            {}};
     }
     void keysComeBackAfterAnAct()
     {
