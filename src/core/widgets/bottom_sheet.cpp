@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -175,6 +176,11 @@ BottomSheet::~BottomSheet()
 void BottomSheet::setPrimaryButton(QAbstractButton *button)
 {
     m_primary = button;
+}
+
+void BottomSheet::setEnterClicks(QWidget *field, QAbstractButton *button)
+{
+    m_enterClicks.append({field, button});
 }
 
 void BottomSheet::setInitialFocus(QWidget *widget)
@@ -450,6 +456,13 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
             if (focused->isEnabled())
                 focused->click();
             return;
+        }
+        for (const EnterClick &each : std::as_const(m_enterClicks)) {
+            if (each.field && each.field == QApplication::focusWidget() && each.button) {
+                if (each.button->isEnabled() && each.button->isVisible())
+                    each.button->click();
+                return;
+            }
         }
         if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             m_enterMovesOn && field && m_body->isAncestorOf(field)) {

@@ -25,6 +25,7 @@
 // the co_await, which reads the sheet, never runs, and its frame ends.
 // runAction ends such work without a toast.
 
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -79,6 +80,10 @@ public:
     // is not saved half filled by the Enter that ends its first one. Enter
     // on a button still clicks it.
     void setEnterMovesOn(bool on) { m_enterMovesOn = on; }
+    // Enter in `field` clicks `button` (a line's "Add"), not the primary
+    // button: the quantity just typed goes into the list being made, and
+    // the list is not sent without it.
+    void setEnterClicks(QWidget *field, QAbstractButton *button);
 
     // Shows the sheet and completes with its answer; throws SheetGone when
     // the sheet is destroyed first.
@@ -163,6 +168,12 @@ private:
     bool m_open = false;
     bool m_watchFields = false;
     bool m_enterMovesOn = false;
+    struct EnterClick
+    {
+        QPointer<QWidget> field;
+        QPointer<QAbstractButton> button;
+    };
+    QList<EnterClick> m_enterClicks;
     bool m_askingToDiscard = false;
     QStringList m_openedFields;
     // Connections to objects outside the sheet whose slots use its members;
