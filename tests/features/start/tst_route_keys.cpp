@@ -13,6 +13,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/card_list.h"
 #include "core/widgets/keyed_list_model.h"
+#include "core/widgets/ui_helpers.h"
 #include "features/agent_desk/pos_entry_sheet.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
@@ -2478,6 +2479,26 @@ private slots:
                 if (!routeKeysFind(screen, QStringLiteral("movementList")))
                     return nullptr;
                 routeKeysShown(a, QStringLiteral("back from the ledger"), QStringLiteral("itemMatch"));
+                return screen;
+            },
+            {}};
+
+        // Stock's Services narrowed to a category by its chip: the chips
+        // are made again, the keys stay on the one pressed.
+        QTest::newRow("service category picked") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                if (!routeKeysServices(a, screen))
+                    return nullptr;
+                QWidget *chip = routeKeysFind(screen, QStringLiteral("serviceCategory_Repairs"));
+                if (!chip)
+                    return nullptr;
+                const QPointer<QWidget> pressed = chip;
+                routeKeysEnter(chip);
+                // The chips are made again on the next turn of the loop.
+                if (!QTest::qWaitFor([&] { return !pressed || ui::isLeaving(pressed); }, 5000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the Repairs chip"), QStringLiteral("serviceCategory_Repairs"));
                 return screen;
             },
             {}};
