@@ -180,7 +180,16 @@ void BottomSheet::setPrimaryButton(QAbstractButton *button)
 
 void BottomSheet::setEnterClicks(QWidget *field, QAbstractButton *button)
 {
-    m_enterClicks.append({field, button});
+    setEnterAnswers(field, [button = QPointer<QAbstractButton>(button)] {
+        if (button && button->isEnabled() && button->isVisible())
+            button->click();
+        return true;
+    });
+}
+
+void BottomSheet::setEnterAnswers(QWidget *field, std::function<bool()> answer)
+{
+    m_enterAnswers.append({field, std::move(answer)});
 }
 
 void BottomSheet::setInitialFocus(QWidget *widget)
@@ -457,12 +466,9 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
                 focused->click();
             return;
         }
-        for (const EnterClick &each : std::as_const(m_enterClicks)) {
-            if (each.field && each.field == QApplication::focusWidget() && each.button) {
-                if (each.button->isEnabled() && each.button->isVisible())
-                    each.button->click();
+        for (const EnterAnswer &each : std::as_const(m_enterAnswers)) {
+            if (each.field && each.field == QApplication::focusWidget() && each.answer && each.answer())
                 return;
-            }
         }
         if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             m_enterMovesOn && field && m_body->isAncestorOf(field)) {

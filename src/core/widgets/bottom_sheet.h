@@ -33,6 +33,7 @@
 #include <QCoro/QCoroFwd>
 
 #include <exception>
+#include <functional>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -84,6 +85,9 @@ public:
     // button: the quantity just typed goes into the list being made, and
     // the list is not sent without it.
     void setEnterClicks(QWidget *field, QAbstractButton *button);
+    // Enter in `field` asks `answer` first: true when it took the key (an
+    // item search adding its one match), false to go on as above.
+    void setEnterAnswers(QWidget *field, std::function<bool()> answer);
 
     // Shows the sheet and completes with its answer; throws SheetGone when
     // the sheet is destroyed first.
@@ -168,12 +172,12 @@ private:
     bool m_open = false;
     bool m_watchFields = false;
     bool m_enterMovesOn = false;
-    struct EnterClick
+    struct EnterAnswer
     {
         QPointer<QWidget> field;
-        QPointer<QAbstractButton> button;
+        std::function<bool()> answer;
     };
-    QList<EnterClick> m_enterClicks;
+    QList<EnterAnswer> m_enterAnswers;
     bool m_askingToDiscard = false;
     QStringList m_openedFields;
     // Connections to objects outside the sheet whose slots use its members;

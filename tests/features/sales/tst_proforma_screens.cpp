@@ -410,6 +410,60 @@ private Q_SLOTS:
         QTRY_VERIFY(cardOf(&screen, stored.first().id));
     }
 
+    // Enter in the item search adds the one product it finds, as the
+    // counter's search does, and clears the search for the next; with more
+    // than one found it adds nothing. Either way the quote is not sent
+    // without what was being looked for.
+    void enterInTheItemSearchAddsItsOneMatch_data()
+    {
+        QTest::addColumn<bool>("lineFirst"); // a line already on the quote
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("one found") << false << "50kg" << QStringList{QStringLiteral("Rice 50kg")};
+        QTest::newRow("two found") << false << "rice" << QStringList{};
+        QTest::newRow("one found, a line already")
+            << true << "50kg" << QStringList{QStringLiteral("Rice 25kg"), QStringLiteral("Rice 50kg")};
+    }
+    void enterInTheItemSearchAddsItsOneMatch()
+    {
+        QFETCH(bool, lineFirst);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, lines);
+        Setup s;
+        s.f.db->upsertInventoryItem(stockrows::item(s.f.bizId, QStringLiteral("rice-25"), QStringLiteral("Rice 25kg"), 60));
+        s.data->refreshChanged();
+        QTRY_COMPARE(s.data->inventoryProvider().value().size(), 2);
+        ProformaListScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::mouseClick(screen.findChild<AppButton *>(QStringLiteral("newProformaButton")), Qt::LeftButton);
+        ProformaSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isOpen());
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("proformaCustomer")), QStringLiteral("ngozi"));
+        if (lineFirst) {
+            QPushButton *small = chip(sheet, QStringLiteral("Rice 25kg"));
+            QVERIFY(small);
+            QTest::mouseClick(small, Qt::LeftButton);
+        }
+        auto *search = sheet->findChild<QLineEdit *>(QStringLiteral("proformaItemSearch"));
+        QVERIFY(search);
+        search->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(search, typed);
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(runningActions(), 1); // the sheet's opener, still waiting
+        QStringList now;
+        for (const ProformaItem &item : sheet->draft().items())
+            now << item.name;
+        QCOMPARE(now, lines);
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(search->text(), lines.size() > int(lineFirst) ? QString() : typed);
+        QVERIFY(search->hasFocus());
+        QVERIFY(s.f.db->getProformas(s.f.bizId).isEmpty());
+        sheet->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
     // A quote being made or edited (a line added, one counted down, a name
     // typed) is not thrown away by Escape without "Discard changes?"; one
     // left as it opened closes at once.
