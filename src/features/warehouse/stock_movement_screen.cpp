@@ -557,9 +557,10 @@ void StockMovementScreen::exportLog(bool pdf)
     m_exporting = true;
     runAction(this, [this, pdf](QPointer<QWidget> self) -> QCoro::Task<> {
         // Switched off once the action runs: the keys they hand on come
-        // back to the one pressed when it ends.
-        m_pdfAction->setEnabled(false);
-        m_csvAction->setEnabled(false);
+        // back to the one pressed when it ends. The other goes first, so
+        // the pressed one hands them past it, to a control that stays on.
+        (pdf ? m_csvAction : m_pdfAction)->setEnabled(false);
+        (pdf ? m_pdfAction : m_csvAction)->setEnabled(false);
         QPointer<StockMovementScreen> screen(this);
         struct Done
         {

@@ -2421,6 +2421,27 @@ private slots:
             },
             {}};
 
+        // The movement log opened as a PDF: back from its preview, the keys
+        // are on "⬇ PDF" (its neighbour "⬇ CSV", switched off with it while
+        // the export runs, does not take them on).
+        QTest::newRow("movement pdf") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *pdf = routeKeysBarButton(screen, QStringLiteral("pdfAction"));
+                if (!pdf)
+                    return nullptr;
+                routeKeysEnter(pdf);
+                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
+                    return nullptr;
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the movement log's preview")))
+                    return screen;
+                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the preview"), QStringLiteral("titleBarAction/⬇ PDF"));
+                return screen;
+            },
+            {}};
+
         // The movement log narrowed to one place by its chip: the chips are
         // made again, the keys stay on the one pressed.
         QTest::newRow("location chip picked") << RouteKeysRow{
