@@ -212,8 +212,18 @@ void ProformaSheet::buildPickers(QVBoxLayout *column)
                 if (!ui::isLeaving(chip))
                     found << chip;
             if (found.size() == 1) {
-                found.first()->click();
+                // The search emptied shows every chip again; the line is
+                // added once they are laid out, so that it is brought into
+                // view below them.
+                const QString text = found.first()->text();
                 search->clear();
+                QTimer::singleShot(0, this, [this, text] {
+                    for (QPushButton *chip : m_productChips->findChildren<QPushButton *>(QStringLiteral("pickChip")))
+                        if (!ui::isLeaving(chip) && chip->text() == text) {
+                            chip->click();
+                            return;
+                        }
+                });
             }
             return true;
         });

@@ -25,6 +25,7 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -431,8 +432,13 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         Setup s;
         s.f.db->upsertInventoryItem(stockrows::item(s.f.bizId, QStringLiteral("rice-25"), QStringLiteral("Rice 25kg"), 60));
+        // Enough products that the lines lie below the fold once the chips
+        // are all shown again.
+        for (int i = 1; i <= 24; ++i)
+            s.f.db->upsertInventoryItem(stockrows::item(s.f.bizId, QStringLiteral("beans-%1").arg(i),
+                                                        QStringLiteral("Honey Beans Grade %1 (50 bags)").arg(i), 900));
         s.data->refreshChanged();
-        QTRY_COMPARE(s.data->inventoryProvider().value().size(), 2);
+        QTRY_COMPARE(s.data->inventoryProvider().value().size(), 26);
         ProformaListScreen screen(s.args());
         screen.resize(1024, 700);
         screen.show();
@@ -452,13 +458,31 @@ private Q_SLOTS:
         QTest::keyClicks(search, typed);
         QTest::keyClick(search, Qt::Key_Return);
         QTRY_COMPARE(runningActions(), 1); // the sheet's opener, still waiting
-        QStringList now;
-        for (const ProformaItem &item : sheet->draft().items())
-            now << item.name;
-        QCOMPARE(now, lines);
+        const auto now = [sheet] {
+            QStringList names;
+            for (const ProformaItem &item : sheet->draft().items())
+                names << item.name;
+            return names;
+        };
+        QTRY_COMPARE(now(), lines);
         QVERIFY(sheet->isOpen());
         QCOMPARE(search->text(), lines.size() > int(lineFirst) ? QString() : typed);
         QVERIFY(search->hasFocus());
+        // The line added comes into view (below the chips, under the fold
+        // at this size).
+        if (!lines.isEmpty()) {
+            auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("salesScroll"));
+            QVERIFY(scroll);
+            const auto shown = [&] {
+                for (QWidget *row : sheet->findChildren<QWidget *>(QStringLiteral("proformaLineRow")))
+                    if (row->isVisible() && row->property("lineKey").toString() == lines.last()) {
+                        const QRect inPort(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+                        return scroll->viewport()->rect().contains(inPort);
+                    }
+                return false;
+            };
+            QTRY_VERIFY(shown());
+        }
         QVERIFY(s.f.db->getProformas(s.f.bizId).isEmpty());
         sheet->finish(false);
         QTRY_COMPARE(runningActions(), 0);
