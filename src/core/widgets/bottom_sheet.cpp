@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -162,6 +163,20 @@ BottomSheet::~BottomSheet()
 void BottomSheet::setPrimaryButton(QAbstractButton *button)
 {
     m_primary = button;
+}
+
+void BottomSheet::setEnterClicks(QWidget *field, QAbstractButton *button)
+{
+    setEnterAnswers(field, [button = QPointer<QAbstractButton>(button)] {
+        if (button && button->isEnabled() && button->isVisible())
+            button->click();
+        return true;
+    });
+}
+
+void BottomSheet::setEnterAnswers(QWidget *field, std::function<bool()> answer)
+{
+    m_enterAnswers.append({field, std::move(answer)});
 }
 
 void BottomSheet::setInitialFocus(QWidget *widget)
@@ -442,6 +457,10 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
             if (focused->isEnabled())
                 focused->click();
             return;
+        }
+        for (const EnterAnswer &each : std::as_const(m_enterAnswers)) {
+            if (each.field && each.field == QApplication::focusWidget() && each.answer && each.answer())
+                return;
         }
         if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             m_enterMovesOn && field && m_body->isAncestorOf(field)) {

@@ -14,6 +14,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/card_list.h"
 #include "core/widgets/keyed_list_model.h"
+#include "core/widgets/ui_helpers.h"
 #include "features/agent_desk/pos_entry_sheet.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
@@ -2847,6 +2848,109 @@ private slots:
                     return nullptr;
                 routeKeysBackOn(a, QStringLiteral("back from the waybill"), QStringLiteral("dispatchButton"));
                 return stock;
+            },
+            {}};
+
+        // The movement log opened as a PDF: back from its preview, the keys
+        // are on "⬇ PDF" (its neighbour "⬇ CSV", switched off with it while
+        // the export runs, does not take them on).
+        QTest::newRow("movement pdf") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *pdf = routeKeysBarButton(screen, QStringLiteral("pdfAction"));
+                if (!pdf)
+                    return nullptr;
+                routeKeysEnter(pdf);
+                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
+                    return nullptr;
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the movement log's preview")))
+                    return screen;
+                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the preview"), QStringLiteral("titleBarAction/⬇ PDF"));
+                return screen;
+            },
+            {}};
+
+        // The movement log narrowed to one place by its chip: the chips are
+        // made again, the keys stay on the one pressed.
+        QTest::newRow("location chip picked") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *place = routeKeysFind(screen, QStringLiteral("locationScopeChip"));
+                for (QWidget *chip : screen->findChildren<QWidget *>(QStringLiteral("locationScopeChip")))
+                    if (chip->isVisible() && chip->property("text").toString().contains(QStringLiteral("Main Shop")))
+                        place = chip;
+                if (!place || !place->property("text").toString().contains(QStringLiteral("Main Shop")))
+                    return nullptr;
+                routeKeysEnter(place);
+                if (!QTest::qWaitFor([] { return runningActions() == 0; }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the Main Shop chip"), QStringLiteral("locationScopeChip/🏬 Main Shop"));
+                return screen;
+            },
+            {}};
+
+        // A product's ledger opened from a match under the search: the keys
+        // go to its first chip; a kind chip pressed keeps them; back on the
+        // overview they are on the match that opened it.
+        QTest::newRow("ledger by keys") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                auto *search = qobject_cast<QLineEdit *>(routeKeysReady(screen, QStringLiteral("movementSearch")));
+                if (!search)
+                    return nullptr;
+                search->clear();
+                routeKeysGiveKeys(search);
+                QTest::keyClicks(search, QStringLiteral("Peak"));
+                QWidget *match = routeKeysFind(screen, QStringLiteral("itemMatch"));
+                if (!match)
+                    return nullptr;
+                routeKeysEnter(match);
+                if (!routeKeysFind(screen, QStringLiteral("kindChip")))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the ledger opened"), QStringLiteral("kindChip/All"));
+                // The last kind: the chips before it move on under the keys.
+                QWidget *kind = nullptr;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        for (QWidget *chip : screen->findChildren<QWidget *>(QStringLiteral("kindChip")))
+                            if (chip->isVisible() && chip->property("text").toString() != u"All")
+                                kind = chip;
+                        return kind != nullptr;
+                    },
+                    5000);
+                if (!kind)
+                    return nullptr;
+                const QString picked = routeKeysName(kind);
+                routeKeysEnter(kind);
+                routeKeysShown(a, QStringLiteral("a kind chip"), picked);
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the ledger")))
+                    return screen;
+                if (!routeKeysFind(screen, QStringLiteral("movementList")))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the ledger"), QStringLiteral("itemMatch"));
+                return screen;
+            },
+            {}};
+
+        // Stock's Services narrowed to a category by its chip: the chips
+        // are made again, the keys stay on the one pressed.
+        QTest::newRow("service category picked") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                if (!routeKeysServices(a, screen))
+                    return nullptr;
+                QWidget *chip = routeKeysFind(screen, QStringLiteral("serviceCategory_Repairs"));
+                if (!chip)
+                    return nullptr;
+                const QPointer<QWidget> pressed = chip;
+                routeKeysEnter(chip);
+                // The chips are made again on the next turn of the loop.
+                if (!QTest::qWaitFor([&] { return !pressed || ui::isLeaving(pressed); }, 5000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the Repairs chip"), QStringLiteral("serviceCategory_Repairs"));
+                return screen;
             },
             {}};
     }
