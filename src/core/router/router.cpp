@@ -11,6 +11,7 @@
 #include "core/widgets/app_footer_nav.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/placeholder_screen.h"
+#include "core/widgets/ui_helpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -440,6 +441,7 @@ QCoro::Task<QVariant> Router::open(QWidget *page)
     if (!page)
         co_return QVariant();
     PageAnswer *answer = attachAnswer(page);
+    ui::markPage(page);
     // The control that opened the page (a card's Receipt) gets the keys
     // back when it closes, not the screen as a whole.
     rememberOpener(page, QApplication::focusWidget(), stack());
@@ -478,6 +480,7 @@ QCoro::Task<QVariant> Router::openPage(QWidget *from, QWidget *page)
     if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == window)
         answer->m_focusBack = focused;
     page->setProperty(overlayProperty, true);
+    ui::markPage(page);
     leadBack(page);
     page->setParent(window);
     page->setGeometry(window->rect());
@@ -523,11 +526,13 @@ void Router::refresh()
 
 QWidget *Router::makeScreen(const QString &key, const QString &title, const ScreenArgs &args)
 {
-    if (const auto it = m_factories.constFind(key); it != m_factories.constEnd() && *it) {
-        if (QWidget *screen = (*it)(args))
-            return screen;
-    }
-    return new PlaceholderScreen(title);
+    QWidget *screen = nullptr;
+    if (const auto it = m_factories.constFind(key); it != m_factories.constEnd() && *it)
+        screen = (*it)(args);
+    if (!screen)
+        screen = new PlaceholderScreen(title);
+    ui::markPage(screen);
+    return screen;
 }
 
 QWidget *Router::buildScreen(const routing::Route &route, const QVariant &extra)

@@ -6,10 +6,12 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/tovra_toast.h"
+#include "core/widgets/ui_helpers.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDebug>
+#include <QTimer>
 
 #include <memory>
 
@@ -28,7 +30,46 @@ struct KeysHandedOn
     QPointer<QWidget> went;
     bool handedOn = false;
     QMetaObject::Connection watch;
+    // Where the holder stood, and its window.
+    ui::KeysPlace place;
+    QPointer<QWidget> window;
 };
+
+// Whether the keys of `window` wait rather than rest on a control: nowhere,
+// or on a page as a whole (given them while what held them was busy or
+// gone), where Tab would go on from the page's start.
+bool keysWaiting(const QWidget *window)
+{
+    const QWidget *focused = window->focusWidget();
+    return !focused || !(focused->focusPolicy() & Qt::TabFocus) || !focused->isVisible();
+}
+
+// A control with the keys deleted as its page is made anew (a grid's tiles
+// drawn again after a save) leaves them nowhere, and the next Tab starts
+// from the window's first stop: once that turn is over, they go to its like
+// made anew, else to what stands in its place, ringed as it was.
+void followKeysOfRemadeControls()
+{
+    static bool following = false;
+    if (following || !qApp)
+        return;
+    following = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *old, QWidget *now) {
+        if (!old || now)
+            return;
+        QWidget *window = old->window();
+        if (!window || window == old || !window->isActiveWindow())
+            return;
+        const bool ringed = old->property("keyboardFocus").toBool();
+        auto place = std::make_shared<ui::KeysPlace>(ui::keysPlaceOf(old));
+        QTimer::singleShot(0, window, [window, place, ringed] {
+            if (!window->isActiveWindow() || QApplication::focusWidget() || !keysWaiting(window))
+                return;
+            if (QWidget *target = ui::keysPlaceNow(*place))
+                target->setFocus(ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        });
+    });
+}
 
 // `keys`: the control that had the keys and where they went meanwhile.
 QCoro::Task<> runGuarded(QPointer<QWidget> self, std::function<QCoro::Task<>(QPointer<QWidget>)> work,
@@ -52,8 +93,16 @@ QCoro::Task<> runGuarded(QPointer<QWidget> self, std::function<QCoro::Task<>(QPo
         QObject::disconnect(keys->watch);
         QWidget *holder = keys->holder;
         if (holder && keys->handedOn && QApplication::focusWidget() == keys->went && holder->isEnabled() &&
-            holder->isVisible())
+            holder->isVisible()) {
             holder->setFocus(Qt::PopupFocusReason);
+        } else if (keys->window && keysWaiting(keys->window)) {
+            // Left waiting on the page (the holder was busy as a sheet or
+            // page it opened closed) or nowhere: back to the holder, or to
+            // what now stands in its place (the list that replaced an empty
+            // page's button).
+            if (QWidget *place = ui::keysPlaceNow(keys->place))
+                place->setFocus(Qt::PopupFocusReason);
+        }
         if (self) {
             self->setProperty(busyProperty, false);
             if (error)
@@ -75,9 +124,12 @@ void runAction(QWidget *widget, std::function<QCoro::Task<>(QPointer<QWidget>)> 
     // A busy button with the keys hands them on: a sheet the work opens
     // gives them back to it.
     BottomSheet::followKeysHandedOn();
+    followKeysOfRemadeControls();
     auto keys = std::make_shared<KeysHandedOn>();
     keys->holder = QApplication::focusWidget();
     if (keys->holder) {
+        keys->place = ui::keysPlaceOf(keys->holder);
+        keys->window = keys->holder->window();
         const std::weak_ptr<KeysHandedOn> watched = keys;
         keys->watch = QObject::connect(qApp, &QApplication::focusChanged, keys->holder,
                                        [watched](QWidget *old, QWidget *now) {

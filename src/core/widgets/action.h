@@ -13,7 +13,11 @@
 // that held the keys as the action began (the one pressed), when the work
 // made it inactive (`busy`, a bar button switched off while it runs) and Qt
 // handed its keys on, gets them back at the end unless they were moved
-// meanwhile. Whatever
+// meanwhile; so it does when the keys were left waiting on its page or
+// nowhere (a sheet or page it opened closed while it was busy), and then,
+// when it went with the work, what stands in its place gets them. A
+// control with the keys deleted as its page is made anew hands them to its
+// like made anew. Whatever
 // the work throws is caught and shown as an error toast on the widget's
 // window, unless the widget is gone: an AppError's own sentence, "Failed.
 // Try again." for a failure of the service, "Failed." for anything else;

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -107,19 +108,6 @@ void BottomSheet::followKeysHandedOn()
     });
 }
 
-namespace {
-
-// What a control is called on its page, to find it again when the page
-// made it anew meanwhile (a list drawn again after the answer).
-QString nameOnPage(const QWidget *widget)
-{
-    const auto *button = qobject_cast<const QAbstractButton *>(widget);
-    return widget->objectName() + QLatin1Char('|') + widget->accessibleName() + QLatin1Char('|')
-           + (button ? button->text() : QString());
-}
-
-} // namespace
-
 BottomSheet::BottomSheet(QWidget *from, double heightShare) : BottomSheet(from, Placement::Bottom, heightShare) {}
 
 BottomSheet::BottomSheet(QWidget *from, Placement placement, double heightShare)
@@ -177,6 +165,20 @@ void BottomSheet::setPrimaryButton(QAbstractButton *button)
     m_primary = button;
 }
 
+void BottomSheet::setEnterClicks(QWidget *field, QAbstractButton *button)
+{
+    setEnterAnswers(field, [button = QPointer<QAbstractButton>(button)] {
+        if (button && button->isEnabled() && button->isVisible())
+            button->click();
+        return true;
+    });
+}
+
+void BottomSheet::setEnterAnswers(QWidget *field, std::function<bool()> answer)
+{
+    m_enterAnswers.append({field, std::move(answer)});
+}
+
 void BottomSheet::setInitialFocus(QWidget *widget)
 {
     m_initialFocus = widget;
@@ -197,7 +199,7 @@ QCoro::Task<bool> BottomSheet::open()
         if (handedOn().from && !handedOn().from->isEnabled() && m_previousFocus
             && m_previousFocus == handedOn().to && handedOn().from->window() == window->window())
             m_previousFocus = handedOn().from;
-        m_previousName = m_previousFocus ? nameOnPage(m_previousFocus) : QString();
+        m_previousName = m_previousFocus ? ui::nameOnPage(m_previousFocus) : QString();
     }
     place();
     show();
@@ -258,7 +260,7 @@ void BottomSheet::giveKeysBack()
         const QList<QWidget *> onPage = m_from->findChildren<QWidget *>();
         for (QWidget *w : onPage)
             if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !ui::isLeaving(w) && !isAncestorOf(w)
-                && nameOnPage(w) == m_previousName) {
+                && ui::nameOnPage(w) == m_previousName) {
                 opener = w;
                 break;
             }
@@ -268,6 +270,11 @@ void BottomSheet::giveKeysBack()
         // keys as soon as it is active again, unless they moved meanwhile.
         opener->installEventFilter(this);
         m_keysOnActive = opener;
+        // Meanwhile they wait on its page, not in the sheet gone: a page the
+        // action opens next gives them back there, and its end to the opener.
+        if (const QWidget *focused = QApplication::focusWidget(); (!focused || isAncestorOf(focused)) && m_from &&
+                                                                   m_from->isVisible())
+            m_from->setFocus(Qt::OtherFocusReason);
         m_keysMeanwhile = QApplication::focusWidget();
         return;
     }
@@ -450,6 +457,10 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
             if (focused->isEnabled())
                 focused->click();
             return;
+        }
+        for (const EnterAnswer &each : std::as_const(m_enterAnswers)) {
+            if (each.field && each.field == QApplication::focusWidget() && each.answer && each.answer())
+                return;
         }
         if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             m_enterMovesOn && field && m_body->isAncestorOf(field)) {

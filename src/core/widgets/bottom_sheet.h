@@ -25,6 +25,7 @@
 // the co_await, which reads the sheet, never runs, and its frame ends.
 // runAction ends such work without a toast.
 
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -32,6 +33,7 @@
 #include <QCoro/QCoroFwd>
 
 #include <exception>
+#include <functional>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -79,6 +81,13 @@ public:
     // is not saved half filled by the Enter that ends its first one. Enter
     // on a button still clicks it.
     void setEnterMovesOn(bool on) { m_enterMovesOn = on; }
+    // Enter in `field` clicks `button` (a line's "Add"), not the primary
+    // button: the quantity just typed goes into the list being made, and
+    // the list is not sent without it.
+    void setEnterClicks(QWidget *field, QAbstractButton *button);
+    // Enter in `field` asks `answer` first: true when it took the key (an
+    // item search adding its one match), false to go on as above.
+    void setEnterAnswers(QWidget *field, std::function<bool()> answer);
 
     // Shows the sheet and completes with its answer; throws SheetGone when
     // the sheet is destroyed first.
@@ -163,6 +172,12 @@ private:
     bool m_open = false;
     bool m_watchFields = false;
     bool m_enterMovesOn = false;
+    struct EnterAnswer
+    {
+        QPointer<QWidget> field;
+        std::function<bool()> answer;
+    };
+    QList<EnterAnswer> m_enterAnswers;
     bool m_askingToDiscard = false;
     QStringList m_openedFields;
     // Connections to objects outside the sheet whose slots use its members;

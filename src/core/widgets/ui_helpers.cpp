@@ -2,6 +2,7 @@
 
 #include "core/theme/theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -21,6 +23,7 @@
 namespace {
 
 const char *const leavingProperty = "tovraLeaving";
+const char *const pageProperty = "tovraPage";
 
 void collectTabStops(QLayout *layout, QList<QWidget *> &stops);
 
@@ -216,6 +219,64 @@ void giveKeptFocus(const KeptFocus &kept, QWidget *container, QWidget *fallback)
         if (up->isHidden() && !hiddenOnPurpose(up))
             up->show();
     target->setFocus(kept.ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
+}
+
+QString nameOnPage(const QWidget *widget)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    return widget->objectName() + QLatin1Char('|') + widget->accessibleName() + QLatin1Char('|') +
+           (button ? button->text() : QString());
+}
+
+void markPage(QWidget *page)
+{
+    if (page)
+        page->setProperty(pageProperty, true);
+}
+
+KeysPlace keysPlaceOf(QWidget *control)
+{
+    KeysPlace place;
+    // Keys on a page as a whole were on no control.
+    if (!control || !(control->focusPolicy() & Qt::TabFocus))
+        return place;
+    place.control = control;
+    place.name = nameOnPage(control);
+    for (QWidget *up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        place.holders << up;
+        if (up->property(pageProperty).toBool())
+            break;
+    }
+    return place;
+}
+
+QWidget *keysPlaceNow(const KeysPlace &place)
+{
+    const auto takesKeys = [](QWidget *w) {
+        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !isLeaving(w);
+    };
+    // A page taken off its stack (gone back from, deleted soon) may still
+    // count as shown: nothing on it takes the keys.
+    for (const QPointer<QWidget> &holder : place.holders) {
+        const auto *stack = holder ? qobject_cast<const QStackedWidget *>(holder->parentWidget()) : nullptr;
+        if (stack && holder->property(pageProperty).toBool() && stack->currentWidget() != holder)
+            return nullptr;
+    }
+    if (place.control && takesKeys(place.control))
+        return place.control;
+    for (const QPointer<QWidget> &holder : place.holders) {
+        if (!holder || !holder->isVisible() || isLeaving(holder))
+            continue;
+        if (!place.name.isEmpty())
+            for (QWidget *w : holder->findChildren<QWidget *>())
+                if (takesKeys(w) && nameOnPage(w) == place.name)
+                    return w;
+        for (QWidget *w = holder->nextInFocusChain(); w && w != holder; w = w->nextInFocusChain())
+            if (holder->isAncestorOf(w) && takesKeys(w))
+                return w;
+        return nullptr;
+    }
+    return nullptr;
 }
 
 QWidget *tabStopBefore(const QWidget *widget)

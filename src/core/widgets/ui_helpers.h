@@ -4,6 +4,8 @@
 // The look of a widget comes from the application style sheet by object
 // name or property, so these name and mark widgets and never colour them.
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -87,6 +89,32 @@ KeptFocus keptFocusIn(const QWidget *container);
 // again under `container`, else to `fallback`; ringed as before. Nothing
 // when the keys were elsewhere.
 void giveKeptFocus(const KeptFocus &kept, QWidget *container, QWidget *fallback);
+
+// What a control is called on its page: its object name, accessible name
+// and caption, to find it again once its page made it anew.
+QString nameOnPage(const QWidget *widget);
+
+// Marks `page` as a page of the window's stack (a screen, or a page opened
+// over one): the place of a control (below) is looked for no higher.
+void markPage(QWidget *page);
+
+// Where a control stood, to give the keys back to it or, once it went
+// (hidden with what held it, or deleted as its page was made anew), to what
+// stands in its place.
+struct KeysPlace
+{
+    QPointer<QWidget> control;
+    QString name;
+    // What held it, the nearest first, up to its page (or its window's
+    // child when it lies on no page: a sheet).
+    QList<QPointer<QWidget>> holders;
+};
+// Empty for what is no Tab stop (a page given the keys as a whole).
+KeysPlace keysPlaceOf(QWidget *control);
+// The control, shown and taking the keys; else, under the nearest holder
+// still shown, a control of the same name made anew, else the first stop
+// there in Tab's order; null when none is.
+QWidget *keysPlaceNow(const KeysPlace &place);
 
 // Opens `menu` under `button` (a bar button at the window's right), its
 // right edge at the button's, moved left no further than the window's

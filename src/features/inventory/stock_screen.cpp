@@ -90,6 +90,8 @@ void fillChipRow(QScrollArea *scroller, QWidget *chips, const QStringList &optio
                  const QString &prefix, const std::function<void(const QString &)> &pick)
 {
     auto *row = static_cast<QHBoxLayout *>(chips->layout());
+    // A chip picked by the keys keeps them once the row is made anew.
+    const ui::KeptFocus kept = ui::keptFocusIn(chips);
     ui::clearLayout(row);
     for (const QString &option : options) {
         auto *chip = stockChip(option, prefix + option, option == selected, chips);
@@ -98,6 +100,7 @@ void fillChipRow(QScrollArea *scroller, QWidget *chips, const QStringList &optio
     }
     row->addStretch(1);
     ui::tabAfter(ui::tabStopBefore(scroller), chips);
+    ui::giveKeptFocus(kept, chips, nullptr);
 }
 
 // The filters sheet: SIZE, COLOR and EXPIRY chips over the options of the

@@ -202,6 +202,31 @@ void ProformaSheet::buildPickers(QVBoxLayout *column)
             rebuildProductChips();
         });
         column->addWidget(search);
+        // Enter in the search adds the one product it finds, as the
+        // counter's does; it never sends the proforma without it.
+        setEnterAnswers(search, [this, search] {
+            if (search->text().trimmed().isEmpty())
+                return false;
+            QList<QPushButton *> found;
+            for (QPushButton *chip : m_productChips->findChildren<QPushButton *>(QStringLiteral("pickChip")))
+                if (!ui::isLeaving(chip))
+                    found << chip;
+            if (found.size() == 1) {
+                // The search emptied shows every chip again; the line is
+                // added once they are laid out, so that it is brought into
+                // view below them.
+                const QString text = found.first()->text();
+                search->clear();
+                QTimer::singleShot(0, this, [this, text] {
+                    for (QPushButton *chip : m_productChips->findChildren<QPushButton *>(QStringLiteral("pickChip")))
+                        if (!ui::isLeaving(chip) && chip->text() == text) {
+                            chip->click();
+                            return;
+                        }
+                });
+            }
+            return true;
+        });
         m_productChips = new QWidget;
         new ChipFlow(m_productChips);
         column->addWidget(m_productChips);

@@ -28,6 +28,7 @@
 #include "shared/utils/object_wait.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -299,6 +300,13 @@ void StockMovementScreen::setRange(const std::optional<movementlog::DayRange> &r
 
 void StockMovementScreen::selectItem(const InventoryItem &item)
 {
+    // The keys that opened the ledger (a match under the search, a card)
+    // go to its first chip, and back to what opened it on the way back.
+    QWidget *overview = m_views->widget(0);
+    QWidget *focused = QApplication::focusWidget();
+    const bool fromOverview = focused && overview->isAncestorOf(focused);
+    m_openedBy = fromOverview ? focused : nullptr;
+    m_openedByKeys = fromOverview && focused->property("keyboardFocus").toBool();
     m_item = item;
     m_itemMovements.reset();
     m_scopedQty.reset();
@@ -307,15 +315,33 @@ void StockMovementScreen::selectItem(const InventoryItem &item)
     updateBar();
     showLedger();
     loadItem();
+    if (fromOverview) {
+        const ui::KeptFocus kept{QStringLiteral("kindChip"), m_kind, m_openedByKeys};
+        ui::giveKeptFocus(kept, m_views->widget(1), nullptr);
+    }
 }
 
 void StockMovementScreen::backToOverview()
 {
+    QWidget *focused = QApplication::focusWidget();
+    const bool inLedger = focused && m_views->widget(1)->isAncestorOf(focused);
+    const bool byKeys = inLedger ? focused->property("keyboardFocus").toBool() : m_openedByKeys;
     m_item.reset();
     m_itemMovements.reset();
     m_scopedQty.reset();
     m_views->setCurrentIndex(0);
     updateBar();
+    // Back where the ledger was opened from, when the keys were in it.
+    if (inLedger) {
+        QWidget *to = m_openedBy && m_openedBy->isVisible() && !ui::isLeaving(m_openedBy) ? m_openedBy.data()
+                                                                                          : m_search;
+        // The stack gives a page shown again the keys it held, unmarked:
+        // given anew, they show their ring.
+        if (to->hasFocus())
+            to->clearFocus();
+        to->setFocus(byKeys ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    }
+    m_openedBy = nullptr;
 }
 
 void StockMovementScreen::setKindFilter(const QString &kind)
@@ -392,6 +418,8 @@ void StockMovementScreen::showMatches()
 
 void StockMovementScreen::showLocationChips()
 {
+    // A chip pressed is made again checked: the keys stay on it.
+    const ui::KeptFocus kept = ui::keptFocusIn(m_chipsHost);
     ui::clearLayout(m_chips);
     const QList<Location> locations = m_data.allLocationsProvider().current();
     m_chipsHost->setVisible(locations.size() >= 2);
@@ -403,6 +431,7 @@ void StockMovementScreen::showLocationChips()
         auto *chip = new QPushButton(ui::literalCaption(text), m_chipsHost);
         chip->setObjectName(QStringLiteral("locationScopeChip"));
         chip->setProperty("locationId", id.value_or(QString()));
+        chip->setProperty("lineKey", id.value_or(QStringLiteral("all")));
         chip->setCheckable(true);
         chip->setChecked(m_locationFilter == id);
         chip->setCursor(Qt::PointingHandCursor);
@@ -416,14 +445,17 @@ void StockMovementScreen::showLocationChips()
     m_chips->addLayout(row);
     // Made after the list, the chips are met where they show: above it.
     ui::tabInLayoutOrder(m_chipsHost->parentWidget());
+    ui::giveKeptFocus(kept, m_chipsHost, nullptr);
 }
 
 void StockMovementScreen::showLedger()
 {
+    QWidget *host = m_ledger->parentWidget();
+    // A kind chip pressed is made again checked: the keys stay on it.
+    const ui::KeptFocus kept = ui::keptFocusIn(host);
     ui::clearLayout(m_ledger);
     if (!m_item)
         return;
-    QWidget *host = m_ledger->parentWidget();
     if (!m_itemMovements || !m_scopedQty) {
         m_ledger->addWidget(ui::label(QStringLiteral("Loading…"), QStringLiteral("whLoading"), host), 0, Qt::AlignHCenter);
         m_ledger->addStretch(1);
@@ -468,6 +500,7 @@ void StockMovementScreen::showLedger()
     for (const QString &kind : movementlog::kindChips(*m_itemMovements)) {
         auto *chip = new QPushButton(kind, host);
         chip->setObjectName(QStringLiteral("kindChip"));
+        chip->setProperty("lineKey", kind);
         chip->setCheckable(true);
         chip->setChecked(kind == m_kind);
         chip->setCursor(Qt::PointingHandCursor);
@@ -513,6 +546,7 @@ void StockMovementScreen::showLedger()
     table->setTextElideMode(Qt::ElideRight);
     table->setWordWrap(false);
     m_ledger->addWidget(table, 1);
+    ui::giveKeptFocus(kept, host, nullptr);
 }
 
 void StockMovementScreen::exportLog(bool pdf)
@@ -523,9 +557,10 @@ void StockMovementScreen::exportLog(bool pdf)
     m_exporting = true;
     runAction(this, [this, pdf](QPointer<QWidget> self) -> QCoro::Task<> {
         // Switched off once the action runs: the keys they hand on come
-        // back to the one pressed when it ends.
-        m_pdfAction->setEnabled(false);
-        m_csvAction->setEnabled(false);
+        // back to the one pressed when it ends. The other goes first, so
+        // the pressed one hands them past it, to a control that stays on.
+        (pdf ? m_csvAction : m_pdfAction)->setEnabled(false);
+        (pdf ? m_pdfAction : m_csvAction)->setEnabled(false);
         QPointer<StockMovementScreen> screen(this);
         struct Done
         {

@@ -11,6 +11,7 @@
 #include "shared/models/inventory_item.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -87,6 +88,8 @@ private:
     QString m_kind = QStringLiteral("All");
     std::optional<movementlog::DayRange> m_range;
     bool m_exporting = false;
+    QPointer<QWidget> m_openedBy; // what the ledger shown was opened from, on the overview
+    bool m_openedByKeys = false;
 
     ScreenPage *m_page = nullptr;
     QAction *m_dateAction = nullptr;

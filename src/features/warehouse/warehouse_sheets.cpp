@@ -424,6 +424,8 @@ ReceiveGoodsSheet::ReceiveGoodsSheet(QWidget *from, SharedData &data, const Loca
     connect(newCancel, &QPushButton::clicked, this, [this] { setNewProduct(false); });
     connect(add, &QPushButton::clicked, this, &ReceiveGoodsSheet::addLine);
     connect(m_submit, &QPushButton::clicked, this, &ReceiveGoodsSheet::submit);
+    setEnterClicks(m_qty, add);
+    setEnterClicks(m_cost, add);
     m_picker->setItems(data.inventoryProvider().value());
     setNewProduct(false);
     showLines();
@@ -583,6 +585,7 @@ DispatchSheet::DispatchSheet(QWidget *from, SharedData &data, const Location &wa
     connect(add, &QPushButton::clicked, this, &DispatchSheet::addLine);
     connect(m_submit, &QPushButton::clicked, this, &DispatchSheet::submit);
     showLines();
+    setEnterClicks(m_qty, add);
 }
 
 void DispatchSheet::choose(const QString &locationId)

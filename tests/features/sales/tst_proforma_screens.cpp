@@ -25,6 +25,7 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -408,6 +409,83 @@ private Q_SLOTS:
         QTest::mouseClick(preview->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_COMPARE(runningActions(), 0);
         QTRY_VERIFY(cardOf(&screen, stored.first().id));
+    }
+
+    // Enter in the item search adds the one product it finds, as the
+    // counter's search does, and clears the search for the next; with more
+    // than one found it adds nothing. Either way the quote is not sent
+    // without what was being looked for.
+    void enterInTheItemSearchAddsItsOneMatch_data()
+    {
+        QTest::addColumn<bool>("lineFirst"); // a line already on the quote
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("one found") << false << "50kg" << QStringList{QStringLiteral("Rice 50kg")};
+        QTest::newRow("two found") << false << "rice" << QStringList{};
+        QTest::newRow("one found, a line already")
+            << true << "50kg" << QStringList{QStringLiteral("Rice 25kg"), QStringLiteral("Rice 50kg")};
+    }
+    void enterInTheItemSearchAddsItsOneMatch()
+    {
+        QFETCH(bool, lineFirst);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, lines);
+        Setup s;
+        s.f.db->upsertInventoryItem(stockrows::item(s.f.bizId, QStringLiteral("rice-25"), QStringLiteral("Rice 25kg"), 60));
+        // Enough products that the lines lie below the fold once the chips
+        // are all shown again.
+        for (int i = 1; i <= 24; ++i)
+            s.f.db->upsertInventoryItem(stockrows::item(s.f.bizId, QStringLiteral("beans-%1").arg(i),
+                                                        QStringLiteral("Honey Beans Grade %1 (50 bags)").arg(i), 900));
+        s.data->refreshChanged();
+        QTRY_COMPARE(s.data->inventoryProvider().value().size(), 26);
+        ProformaListScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTest::mouseClick(screen.findChild<AppButton *>(QStringLiteral("newProformaButton")), Qt::LeftButton);
+        ProformaSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = screen.findChild<ProformaSheet *>()) && sheet->isOpen());
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("proformaCustomer")), QStringLiteral("ngozi"));
+        if (lineFirst) {
+            QPushButton *small = chip(sheet, QStringLiteral("Rice 25kg"));
+            QVERIFY(small);
+            QTest::mouseClick(small, Qt::LeftButton);
+        }
+        auto *search = sheet->findChild<QLineEdit *>(QStringLiteral("proformaItemSearch"));
+        QVERIFY(search);
+        search->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(search, typed);
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(runningActions(), 1); // the sheet's opener, still waiting
+        const auto now = [sheet] {
+            QStringList names;
+            for (const ProformaItem &item : sheet->draft().items())
+                names << item.name;
+            return names;
+        };
+        QTRY_COMPARE(now(), lines);
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(search->text(), lines.size() > int(lineFirst) ? QString() : typed);
+        QVERIFY(search->hasFocus());
+        // The line added comes into view (below the chips, under the fold
+        // at this size).
+        if (!lines.isEmpty()) {
+            auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("salesScroll"));
+            QVERIFY(scroll);
+            const auto shown = [&] {
+                for (QWidget *row : sheet->findChildren<QWidget *>(QStringLiteral("proformaLineRow")))
+                    if (row->isVisible() && row->property("lineKey").toString() == lines.last()) {
+                        const QRect inPort(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+                        return scroll->viewport()->rect().contains(inPort);
+                    }
+                return false;
+            };
+            QTRY_VERIFY(shown());
+        }
+        QVERIFY(s.f.db->getProformas(s.f.bizId).isEmpty());
+        sheet->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
     }
 
     // A quote being made or edited (a line added, one counted down, a name

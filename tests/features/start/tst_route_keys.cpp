@@ -14,6 +14,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/card_list.h"
 #include "core/widgets/keyed_list_model.h"
+#include "core/widgets/ui_helpers.h"
 #include "features/agent_desk/pos_entry_sheet.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
@@ -1420,6 +1421,42 @@ QWidget *routeKeysAddByKeys(RouteKeysApp &a, QWidget *body, const QString &searc
     return body;
 }
 
+// After an act, the keys back on what `where` names (as routeKeysShown),
+// as a person sees them: on a control of the page shown, wholly in view,
+// in the active window; and a Tab pressed as a keyboard presses it (given
+// to the window, which hands it to what holds its keys) goes on to the
+// next stop after it, not to the page's ‹ nor round to the side rail.
+void routeKeysBackOn(RouteKeysApp &a, const QString &step, const QString &where)
+{
+    routeKeysShown(a, step, where);
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *screen = a.router->currentScreen();
+    if (!focused || !screen)
+        return; // said already
+    const QString name = routeKeysName(focused);
+    if (!a.window.isActiveWindow())
+        a.notes << step + QStringLiteral(": the window is not the active one");
+    if (!screen->isAncestorOf(focused))
+        a.notes << step + QStringLiteral(": the keys are on ") + name + QStringLiteral(", not on the page shown");
+    else if (!routeKeysInView(focused))
+        a.notes << step + QStringLiteral(": ") + name + QStringLiteral(" is not wholly in view");
+    // A list's Tab goes through its cards' actions first.
+    auto *list = qobject_cast<CardList *>(focused);
+    const QString action = list ? list->keyAction() : QString();
+    QWidget *next = list ? focused : nullptr;
+    for (QWidget *w = focused->nextInFocusChain(); !next && w && w != focused; w = w->nextInFocusChain())
+        if (a.window.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            next = w;
+    QTest::keyClick(a.window.windowHandle(), Qt::Key_Tab);
+    QWidget *now = QApplication::focusWidget();
+    if (next && now != next)
+        a.notes << step + QStringLiteral(": the next Tab goes to ") + (now ? routeKeysName(now) : QStringLiteral("nothing")) +
+                       QStringLiteral(", not to ") + routeKeysName(next);
+    else if (now != focused || (list && list->keyAction() != action))
+        // Back where the act left them, for the pictures and the walk.
+        QTest::keyClick(a.window.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+}
+
 } // namespace
 
 class TstRouteKeys : public QObject
@@ -2513,6 +2550,43 @@ private slots:
             },
             {}};
 
+        // The first proforma, from the empty list's "+ Generate Proforma":
+        // that button goes with the act, so back from the preview the keys
+        // are on the list that now stands in its place, on the new card.
+        QTest::newRow("first proforma") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/proforma"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *empty = routeKeysFind(screen, QStringLiteral("proformaEmpty"));
+                QWidget *add = empty ? routeKeysFind(empty, QStringLiteral("emptyAction")) : nullptr;
+                if (!add)
+                    return nullptr;
+                routeKeysEnter(add);
+                BottomSheet *sheet = a.sheet();
+                auto *name = sheet ? qobject_cast<QLineEdit *>(routeKeysReady(sheet, QStringLiteral("proformaCustomer")))
+                                   : nullptr;
+                QWidget *product = nullptr;
+                if (sheet)
+                    for (QWidget *chip : sheet->findChildren<QWidget *>(QStringLiteral("pickChip")))
+                        if (!product && chip->property("role").toString() == u"product" && chip->isVisible())
+                            product = chip;
+                QWidget *generate = sheet ? routeKeysFind(sheet, QStringLiteral("generateButton")) : nullptr;
+                if (!name || !product || !generate)
+                    return nullptr;
+                name->setFocus(Qt::TabFocusReason);
+                QTest::keyClicks(name, QStringLiteral("Mr Bayo"));
+                routeKeysEnter(product);
+                routeKeysEnter(generate);
+                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
+                    return nullptr;
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the first proforma's preview")))
+                    return screen;
+                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
+                    return nullptr;
+                routeKeysBackOn(a, QStringLiteral("back from the first preview"), QStringLiteral("proformaList"));
+                return screen;
+            },
+            {}};
+
         // A new proforma generated: back from its preview, the keys are on
         // "+ New Proforma" that opened its sheet.
         QTest::newRow("new proforma") << RouteKeysRow{
@@ -2549,7 +2623,7 @@ private slots:
                     return screen;
                 if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
                     return nullptr;
-                routeKeysShown(a, QStringLiteral("back from the preview"), QStringLiteral("newProformaButton"));
+                routeKeysBackOn(a, QStringLiteral("back from the preview"), QStringLiteral("newProformaButton"));
                 return screen;
             },
             {}};
@@ -2632,7 +2706,7 @@ private slots:
                     return screen;
                 if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
                     return nullptr;
-                routeKeysShown(a, QStringLiteral("back from the preview"), QStringLiteral("generateReportButton"));
+                routeKeysBackOn(a, QStringLiteral("back from the preview"), QStringLiteral("generateReportButton"));
                 return screen;
             },
             {}};
@@ -2680,7 +2754,7 @@ private slots:
                     return nullptr;
                 // What the screen queued as it showed again has run.
                 QCoreApplication::sendPostedEvents();
-                routeKeysShown(a, QStringLiteral("back from Positions"), QStringLiteral("titleBarAction/⋮"));
+                routeKeysBackOn(a, QStringLiteral("back from Positions"), QStringLiteral("titleBarAction/⋮"));
                 return screen;
             },
             {}};
@@ -2698,7 +2772,174 @@ private slots:
                 routeKeysEnter(csv);
                 if (!QTest::qWaitFor([&] { return runningActions() == 0 && QFile::exists(answers.savePath); }, 10000))
                     return nullptr;
-                routeKeysShown(a, QStringLiteral("the CSV saved"), QStringLiteral("titleBarAction/⬇ CSV"));
+                routeKeysBackOn(a, QStringLiteral("the CSV saved"), QStringLiteral("titleBarAction/⬇ CSV"));
+                return screen;
+            },
+            {}};
+
+        // A service opened by keys from its tile, its price changed and
+        // saved: the keys come back on its tile, which the grid made anew.
+        QTest::newRow("service saved") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *tile = routeKeysServices(a, screen) ? routeKeysFind(screen, QStringLiteral("serviceTile")) : nullptr;
+                if (!tile)
+                    return nullptr;
+                const QString service = tile->accessibleName();
+                routeKeysEnter(tile);
+                BottomSheet *sheet = a.sheet();
+                QWidget *field = sheet ? routeKeysReady(sheet, QStringLiteral("servicePriceField")) : nullptr;
+                auto *price = qobject_cast<QLineEdit *>(field);
+                if (!price && field)
+                    price = field->findChild<QLineEdit *>();
+                QWidget *save = sheet ? routeKeysFind(sheet, QStringLiteral("serviceSave")) : nullptr;
+                if (!price || !save)
+                    return nullptr;
+                routeKeysGiveKeys(price);
+                price->selectAll();
+                QTest::keyClicks(price, QStringLiteral("450"));
+                routeKeysEnter(save);
+                const QPointer<BottomSheet> open = sheet;
+                if (!QTest::qWaitFor([&] { return (!open || !open->isOpen()) && runningActions() == 0; }, 10000))
+                    return nullptr;
+                routeKeysBackOn(a, QStringLiteral("the service saved"), QStringLiteral("serviceTile/") + service);
+                return screen;
+            },
+            {}};
+
+        // Goods dispatched by keys from the warehouse's stock screen: back
+        // from the waybill, the keys are on "→ Dispatch", in view.
+        QTest::newRow("dispatch waybill") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/locations"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *body = routeKeysWarehouseSheet(a, screen, QStringLiteral("dispatchButton"));
+                QWidget *chip = body ? routeKeysFind(body, QStringLiteral("destinationChip")) : nullptr;
+                if (!chip)
+                    return nullptr;
+                QWidget *stock = a.router->currentScreen();
+                routeKeysEnter(chip);
+                QWidget *search = routeKeysFind(body, QStringLiteral("dispatchSearch"));
+                if (!search)
+                    return nullptr;
+                routeKeysGiveKeys(search);
+                QWidget *submit = routeKeysAddByKeys(a, body, QStringLiteral("dispatchSearch"), QStringLiteral("dispatchQty"),
+                                                     QStringLiteral("dispatchAddLine"), 0)
+                                      ? routeKeysFind(body, QStringLiteral("dispatchSubmit"))
+                                      : nullptr;
+                if (!submit)
+                    return nullptr;
+                a.notes.clear(); // the sheet's own keys are another row's
+                routeKeysEnter(submit);
+                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
+                    return nullptr;
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the waybill")))
+                    return stock;
+                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == stock && a.settled(); }, 10000))
+                    return nullptr;
+                routeKeysBackOn(a, QStringLiteral("back from the waybill"), QStringLiteral("dispatchButton"));
+                return stock;
+            },
+            {}};
+
+        // The movement log opened as a PDF: back from its preview, the keys
+        // are on "⬇ PDF" (its neighbour "⬇ CSV", switched off with it while
+        // the export runs, does not take them on).
+        QTest::newRow("movement pdf") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *pdf = routeKeysBarButton(screen, QStringLiteral("pdfAction"));
+                if (!pdf)
+                    return nullptr;
+                routeKeysEnter(pdf);
+                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
+                    return nullptr;
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the movement log's preview")))
+                    return screen;
+                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the preview"), QStringLiteral("titleBarAction/⬇ PDF"));
+                return screen;
+            },
+            {}};
+
+        // The movement log narrowed to one place by its chip: the chips are
+        // made again, the keys stay on the one pressed.
+        QTest::newRow("location chip picked") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *place = routeKeysFind(screen, QStringLiteral("locationScopeChip"));
+                for (QWidget *chip : screen->findChildren<QWidget *>(QStringLiteral("locationScopeChip")))
+                    if (chip->isVisible() && chip->property("text").toString().contains(QStringLiteral("Main Shop")))
+                        place = chip;
+                if (!place || !place->property("text").toString().contains(QStringLiteral("Main Shop")))
+                    return nullptr;
+                routeKeysEnter(place);
+                if (!QTest::qWaitFor([] { return runningActions() == 0; }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the Main Shop chip"), QStringLiteral("locationScopeChip/🏬 Main Shop"));
+                return screen;
+            },
+            {}};
+
+        // A product's ledger opened from a match under the search: the keys
+        // go to its first chip; a kind chip pressed keeps them; back on the
+        // overview they are on the match that opened it.
+        QTest::newRow("ledger by keys") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                auto *search = qobject_cast<QLineEdit *>(routeKeysReady(screen, QStringLiteral("movementSearch")));
+                if (!search)
+                    return nullptr;
+                search->clear();
+                routeKeysGiveKeys(search);
+                QTest::keyClicks(search, QStringLiteral("Peak"));
+                QWidget *match = routeKeysFind(screen, QStringLiteral("itemMatch"));
+                if (!match)
+                    return nullptr;
+                routeKeysEnter(match);
+                if (!routeKeysFind(screen, QStringLiteral("kindChip")))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the ledger opened"), QStringLiteral("kindChip/All"));
+                // The last kind: the chips before it move on under the keys.
+                QWidget *kind = nullptr;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        for (QWidget *chip : screen->findChildren<QWidget *>(QStringLiteral("kindChip")))
+                            if (chip->isVisible() && chip->property("text").toString() != u"All")
+                                kind = chip;
+                        return kind != nullptr;
+                    },
+                    5000);
+                if (!kind)
+                    return nullptr;
+                const QString picked = routeKeysName(kind);
+                routeKeysEnter(kind);
+                routeKeysShown(a, QStringLiteral("a kind chip"), picked);
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the ledger")))
+                    return screen;
+                if (!routeKeysFind(screen, QStringLiteral("movementList")))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the ledger"), QStringLiteral("itemMatch"));
+                return screen;
+            },
+            {}};
+
+        // Stock's Services narrowed to a category by its chip: the chips
+        // are made again, the keys stay on the one pressed.
+        QTest::newRow("service category picked") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                if (!routeKeysServices(a, screen))
+                    return nullptr;
+                QWidget *chip = routeKeysFind(screen, QStringLiteral("serviceCategory_Repairs"));
+                if (!chip)
+                    return nullptr;
+                const QPointer<QWidget> pressed = chip;
+                routeKeysEnter(chip);
+                // The chips are made again on the next turn of the loop.
+                if (!QTest::qWaitFor([&] { return !pressed || ui::isLeaving(pressed); }, 5000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the Repairs chip"), QStringLiteral("serviceCategory_Repairs"));
                 return screen;
             },
             {}};

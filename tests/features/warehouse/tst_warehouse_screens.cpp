@@ -480,6 +480,64 @@ private slots:
         sheet->deleteLater();
     }
 
+    // Enter in a line's quantity (or cost) adds that line, as its "Add"
+    // does: it never sends the list without it (a delivery recorded a line
+    // short, a dispatch refused for having none).
+    void enterInAQuantityAddsTheLine_data()
+    {
+        QTest::addColumn<QString>("sheetKind"); // receive, dispatch
+        QTest::addColumn<QString>("field");
+        QTest::newRow("receive: quantity") << "receive" << "receiveQty";
+        QTest::newRow("receive: cost") << "receive" << "receiveCost";
+        QTest::newRow("dispatch: quantity") << "dispatch" << "dispatchQty";
+    }
+    void enterInAQuantityAddsTheLine()
+    {
+        QFETCH(QString, sheetKind);
+        QFETCH(QString, field);
+        WarehouseSetup s;
+        const bool receiving = sheetKind == QLatin1String("receive");
+        BottomSheet *sheet = nullptr;
+        if (receiving)
+            sheet = new ReceiveGoodsSheet(&s.window, *s.data, s.warehouse);
+        else
+            sheet = new DispatchSheet(&s.window, *s.data, s.warehouse, s.data->inventoryProvider().value());
+        [](BottomSheet *open) -> QCoro::Task<> { (void)co_await open->open(); }(sheet);
+        QVERIFY(sheet->isOpen());
+        const auto lines = [&] {
+            return receiving ? qobject_cast<ReceiveGoodsSheet *>(sheet)->lines().size()
+                             : qobject_cast<DispatchSheet *>(sheet)->lines().size();
+        };
+        if (receiving) {
+            // A delivery with a line already in it, as Enter would send.
+            type(sheet, "receiveSearch", "RIC");
+            QVERIFY(click(sheet, "pickCandidate"));
+            type(sheet, "receiveQty", "5");
+            QVERIFY(click(sheet, "receiveAddLine"));
+            QVERIFY(click(sheet, "receiveNewProduct"));
+            type(sheet, "receiveProductName", "Palm Oil");
+            type(sheet, "receiveQty", "4");
+        } else {
+            qobject_cast<DispatchSheet *>(sheet)->choose(kShop);
+            type(sheet, "dispatchSearch", "rice");
+            QVERIFY(click(sheet, "pickCandidate"));
+            type(sheet, "dispatchQty", "3");
+        }
+        const qsizetype before = lines();
+        auto *edit = sheet->findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        if (field == u"receiveCost")
+            type(sheet, "receiveCost", "90");
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(lines(), before + 1);
+        QVERIFY(sheet->isOpen());
+        QCOMPARE(s.heldAt(kWh), 10);
+        QCOMPARE(s.f.db->getWaybills(s.f.bizId).size(), 0);
+        sheet->deleteLater();
+    }
+
     // A dispatch to the shop: the sheet's refusals, the waybill document,
     // and the receipt at the shop on the waybills screen, booked once
     // however often it is confirmed.
