@@ -563,6 +563,28 @@ bool routeKeysPress(RouteKeysApp &a, Qt::Key key, const QString &step)
     return true;
 }
 
+enum class RouteKeysWait { idle, settled };
+enum class RouteKeysBack { back, keysNowhere, failed };
+
+// Waits for the preview an act opened, leaves it by Escape where the keys
+// are (as a user at the keyboard does) and waits to be back on `screen`,
+// with nothing running (`idle`) or only taps awaiting their pages
+// (`settled`). `keysNowhere` is said in the app's notes.
+RouteKeysBack routeKeysLeavePreview(RouteKeysApp &a, QWidget *screen, const QString &preview, RouteKeysWait wait)
+{
+    if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
+        return RouteKeysBack::failed;
+    if (!routeKeysPress(a, Qt::Key_Escape, preview))
+        return RouteKeysBack::keysNowhere;
+    const bool back = QTest::qWaitFor(
+        [&] {
+            return a.router->currentScreen() == screen &&
+                   (wait == RouteKeysWait::settled ? a.settled() : runningActions() == 0);
+        },
+        10000);
+    return back ? RouteKeysBack::back : RouteKeysBack::failed;
+}
+
 // A picture of the window with the walk's stop named `name` holding the
 // keys (then `tabs` presses of Tab on), to look at its ring:
 // route_keys_<shot>.png.
@@ -2576,12 +2598,11 @@ private slots:
                 QTest::keyClicks(name, QStringLiteral("Mr Bayo"));
                 routeKeysEnter(product);
                 routeKeysEnter(generate);
-                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
-                    return nullptr;
-                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the first proforma's preview")))
-                    return screen;
-                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
-                    return nullptr;
+                switch (routeKeysLeavePreview(a, screen, QStringLiteral("the first proforma's preview"), RouteKeysWait::idle)) {
+                case RouteKeysBack::back: break;
+                case RouteKeysBack::keysNowhere: return screen;
+                case RouteKeysBack::failed: return nullptr;
+                }
                 routeKeysBackOn(a, QStringLiteral("back from the first preview"), QStringLiteral("proformaList"));
                 return screen;
             },
@@ -2617,12 +2638,11 @@ private slots:
                 QTest::keyClicks(name, QStringLiteral("Mrs Ade"));
                 routeKeysEnter(product);
                 routeKeysEnter(generate);
-                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
-                    return nullptr;
-                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the new proforma's preview")))
-                    return screen;
-                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
-                    return nullptr;
+                switch (routeKeysLeavePreview(a, screen, QStringLiteral("the new proforma's preview"), RouteKeysWait::idle)) {
+                case RouteKeysBack::back: break;
+                case RouteKeysBack::keysNowhere: return screen;
+                case RouteKeysBack::failed: return nullptr;
+                }
                 routeKeysBackOn(a, QStringLiteral("back from the preview"), QStringLiteral("newProformaButton"));
                 return screen;
             },
@@ -2700,12 +2720,11 @@ private slots:
                 if (!generate)
                     return nullptr;
                 routeKeysEnter(generate);
-                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
-                    return nullptr;
-                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the report's preview")))
-                    return screen;
-                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
-                    return nullptr;
+                switch (routeKeysLeavePreview(a, screen, QStringLiteral("the report's preview"), RouteKeysWait::idle)) {
+                case RouteKeysBack::back: break;
+                case RouteKeysBack::keysNowhere: return screen;
+                case RouteKeysBack::failed: return nullptr;
+                }
                 routeKeysBackOn(a, QStringLiteral("back from the preview"), QStringLiteral("generateReportButton"));
                 return screen;
             },
@@ -2830,12 +2849,11 @@ private slots:
                     return nullptr;
                 a.notes.clear(); // the sheet's own keys are another row's
                 routeKeysEnter(submit);
-                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
-                    return nullptr;
-                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the waybill")))
-                    return stock;
-                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == stock && a.settled(); }, 10000))
-                    return nullptr;
+                switch (routeKeysLeavePreview(a, stock, QStringLiteral("the waybill"), RouteKeysWait::settled)) {
+                case RouteKeysBack::back: break;
+                case RouteKeysBack::keysNowhere: return stock;
+                case RouteKeysBack::failed: return nullptr;
+                }
                 routeKeysBackOn(a, QStringLiteral("back from the waybill"), QStringLiteral("dispatchButton"));
                 return stock;
             },
@@ -2851,12 +2869,11 @@ private slots:
                 if (!pdf)
                     return nullptr;
                 routeKeysEnter(pdf);
-                if (!QTest::qWaitFor([&] { return routeKeysFind(&a.window, QStringLiteral("reportPreview")); }, 10000))
-                    return nullptr;
-                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the movement log's preview")))
-                    return screen;
-                if (!QTest::qWaitFor([&] { return a.router->currentScreen() == screen && runningActions() == 0; }, 10000))
-                    return nullptr;
+                switch (routeKeysLeavePreview(a, screen, QStringLiteral("the movement log's preview"), RouteKeysWait::idle)) {
+                case RouteKeysBack::back: break;
+                case RouteKeysBack::keysNowhere: return screen;
+                case RouteKeysBack::failed: return nullptr;
+                }
                 routeKeysShown(a, QStringLiteral("back from the preview"), QStringLiteral("titleBarAction/⬇ PDF"));
                 return screen;
             },
