@@ -84,7 +84,7 @@ QPushButton[kind="newChip"] { background: white; color: %10; border: 1px solid %
     padding: 0px 12px; min-height: 30px; font-size: 13px; font-weight: 700; }
 QPushButton[kind="suggestChip"] { background: %11; color: %7; border: none; border-radius: 12px;
     padding: 4px 10px; font-size: 12px; }
-QPushButton[kind="formChip"] { background: %11; color: %7; border: none; border-radius: 14px; padding: 6px 12px;
+QPushButton[kind="formChip"] { background: %11; color: %7; border: none; border-radius: 13px; padding: 6px 12px;
     font-size: 12px; }
 QPushButton[kind="formChip"]:checked { background: %9; color: white; }
 QPushButton#filterPill { background: white; color: %7; border: 1px solid %8; border-radius: 18px; min-height: 34px;

@@ -24,6 +24,7 @@
 #include "shared/models/business.h"
 
 #include <QCoro/QCoroTask>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -390,6 +391,15 @@ void DeviceReturnScreen::showView()
         old->deleteLater();
     m_outcome->setWidget(content);
     m_views->setCurrentWidget(m_outcome);
+    // The stack hands the keys of the search view on to the form's first
+    // stop as a program's move, without the ring: chosen from the keyboard
+    // (a sale's line, a match), the form shows them there as Tab would.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && m_outcome->isAncestorOf(focused) && theme::keyboardUsedLast() &&
+        !focused->property("keyboardFocus").toBool()) {
+        focused->clearFocus();
+        focused->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void DeviceReturnScreen::back()

@@ -670,6 +670,50 @@ private slots:
         delete edit;
     }
 
+    // The form's category chips are pills, chosen or not: a corner of each
+    // shows the sheet behind it, not the chip's fill (a rounding larger than
+    // half the chip's height is drawn square).
+    void serviceCategoryChipsAreRounded()
+    {
+        StockSetup s;
+        Service stored;
+        stored.id = QStringLiteral("svc-1");
+        stored.bizId = s.f.bizId;
+        stored.name = QStringLiteral("Braids");
+        stored.category = QStringLiteral("Hair");
+        stored.price = 1500;
+        stored.createdAt = at("2024-05-01T10:00:00.000");
+        s.f.db->upsertService(stored);
+        Service other = stored;
+        other.id = QStringLiteral("svc-2");
+        other.name = QStringLiteral("Manicure");
+        other.category = QStringLiteral("Nails");
+        s.f.db->upsertService(other);
+        StockScreen screen(s.args());
+        screen.setView(StockScreen::servicesView);
+        screen.resize(1024, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        auto *edit = new ServiceFormSheet(&screen, *s.data, stored);
+        edit->open();
+        const QList<QPushButton *> chips = {edit->findChild<QPushButton *>(QStringLiteral("serviceCategory_Hair")),
+                                            edit->findChild<QPushButton *>(QStringLiteral("serviceCategory_Nails"))};
+        for (QPushButton *chip : chips) {
+            QVERIFY(chip);
+            QTRY_VERIFY(chip->isVisible() && !chip->visibleRegion().isEmpty());
+        }
+        QVERIFY(chips[0]->isChecked() && !chips[1]->isChecked());
+        const QImage shot = screen.grab().toImage();
+        for (QPushButton *chip : chips) {
+            const QPoint at = chip->mapTo(&screen, QPoint(0, 0));
+            const QColor fill = shot.pixelColor(at + QPoint(chip->width() / 2, 2));
+            const QColor corner = shot.pixelColor(at + QPoint(1, 1));
+            QVERIFY2(corner != fill, qPrintable(chip->text() + QStringLiteral(": a square corner of ") + fill.name()));
+        }
+        delete edit;
+    }
+
     // A phone's stock in a location scope is its units in stock there: all
     // three at the main branch, none at the shop, three over all places.
     void aPhoneCountsItsUnitsInTheScope_data()

@@ -2941,6 +2941,42 @@ private slots:
             },
             {}};
 
+        // A sale's line picked by keys in "Find the Original Sale": the
+        // return's form shows in place of the search, the keys on its first
+        // stop, ringed, not left on the hidden button that opened the picker.
+        QTest::newRow("sale line picked") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/returns"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *find = routeKeysReady(screen, QStringLiteral("findSaleButton"));
+                if (!find)
+                    return nullptr;
+                routeKeysEnter(find);
+                BottomSheet *sheet = a.sheet();
+                QWidget *search = sheet ? QApplication::focusWidget() : nullptr;
+                if (!search || !sheet->isAncestorOf(search))
+                    return nullptr;
+                QTest::keyClicks(search, QStringLiteral("Sugar"));
+                QWidget *header = routeKeysFind(sheet, QStringLiteral("saleCardHeader"));
+                if (!header)
+                    return nullptr;
+                routeKeysEnter(header);
+                QWidget *line = routeKeysFind(sheet, QStringLiteral("saleLine"));
+                if (!line)
+                    return nullptr;
+                routeKeysEnter(line);
+                const QPointer<BottomSheet> open = sheet;
+                QWidget *form = nullptr;
+                if (!QTest::qWaitFor([&] { return (!open || !open->isOpen()) && runningActions() == 0; }, 10000) ||
+                    !(form = routeKeysFind(screen, QStringLiteral("productOutcomeForm"))))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the sale's line picked"));
+                if (QWidget *focused = QApplication::focusWidget(); focused && !form->isAncestorOf(focused))
+                    a.notes << QStringLiteral("the sale's line picked: the keys are on ") + routeKeysName(focused) +
+                                   QStringLiteral(", not on the return's form");
+                return screen;
+            },
+            {}};
+
         // Stock's Services narrowed to a category by its chip: the chips
         // are made again, the keys stay on the one pressed.
         QTest::newRow("service category picked") << RouteKeysRow{
