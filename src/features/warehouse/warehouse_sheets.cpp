@@ -15,6 +15,7 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -278,9 +279,18 @@ bool WarehouseItemPicker::candidateKey(QPushButton *candidate, QKeyEvent *event)
         else
             m_search->setFocus(Qt::BacktabFocusReason);
         return true;
+    case Qt::Key_Backspace:
+        break;
     default:
-        return false;
+        // Space presses the suggestion; other text goes on with the search.
+        if (event->text().isEmpty() || !event->text().front().isPrint() || event->key() == Qt::Key_Space)
+            return false;
+        break;
     }
+    // Typing on a suggestion goes on with the search, the key included.
+    m_search->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(m_search, event);
+    return true;
 }
 
 void WarehouseItemPicker::clear()

@@ -408,6 +408,21 @@ private slots:
         }
         QTest::keyClick(keys(), Qt::Key_Up);
         QCOMPARE(keys(), field);
+        // Typing on a suggestion goes on with the search, the key included;
+        // Backspace too.
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClicks(keys(), QStringLiteral("x"));
+        QCOMPARE(keys(), field);
+        QCOMPARE(field->text(), QStringLiteral("ex"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTRY_COMPARE((shown = sheet->findChildren<QPushButton *>("pickCandidate")).size(), candidates);
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(keys(), shown.first());
+        QTest::keyClick(keys(), Qt::Key_Backspace);
+        QCOMPARE(keys(), field);
+        QCOMPARE(field->text(), QString());
+        QTest::keyClicks(field, QStringLiteral("e"));
+        QTRY_COMPARE((shown = sheet->findChildren<QPushButton *>("pickCandidate")).size(), candidates);
         QTest::keyClick(field, Qt::Key_Down);
         QTest::keyClick(keys(), Qt::Key_Down);
         const QString chosen = shown.last()->property("itemId").toString();
