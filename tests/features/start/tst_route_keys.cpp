@@ -1179,6 +1179,10 @@ QWidget *routeKeysPressOpener(RouteKeysApp &a, const RouteKeysOpener &opener, QS
     const int depth = a.router->depth();
     const int runningBefore = runningActions();
     a.activate();
+    // Waiting for the window to be active runs the event loop: a place
+    // made again meanwhile took the opener with it.
+    if (!opener.widget)
+        return nullptr;
     if (auto *list = qobject_cast<CardList *>(opener.widget.data())) {
         if (opener.part.isEmpty()) {
             routeKeysGiveKeys(list);
@@ -1271,8 +1275,15 @@ QStringList routeKeysSheetFaults(RouteKeysApp &a, const std::function<QWidget *(
     // the first not pressed yet, until none is left.
     QSet<QString> pressed;
     for (int presses = 0; presses < 300; ++presses) {
-        QWidget *root = routeKeysSheetPlaceAgain(a, place, make);
+        QPointer<QWidget> root = routeKeysSheetPlaceAgain(a, place, make);
         if (!root || a.router->location() != location)
+            break;
+        // The window active before the openers are read, so that none is
+        // made again under the press.
+        a.activate();
+        if (!root)
+            continue;
+        if (a.router->location() != location)
             break;
         const QList<RouteKeysOpener> openers = routeKeysSheetOpeners(root, menus);
         const auto next = std::find_if(openers.begin(), openers.end(),
