@@ -164,11 +164,8 @@ void takeFocus(QWidget *view, QWidget *screen)
             if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
                 stop = w;
         if (stop) {
-            if (!stop->property("keyboardFocus").toBool()) {
-                if (stop->hasFocus())
-                    stop->clearFocus();
-                stop->setFocus(Qt::PopupFocusReason);
-            }
+            if (!stop->property("keyboardFocus").toBool())
+                ui::giveKeysAnew(stop, Qt::PopupFocusReason);
             return;
         }
         // A screen with no stop yet (its figures on their way): the keys stay

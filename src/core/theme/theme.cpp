@@ -164,7 +164,7 @@ void drawKeyRing(QPainter &painter, const QRectF &rect, qreal radius, QRgb aroun
         painter.drawRoundedRect(band, bandRadius, bandRadius);
         painter.setPen(QPen(QColor::fromRgba(accent), keyRingWidth));
     } else {
-        painter.setPen(QPen(QColor::fromRgba(keyRingOn(around)), keyRingWidth));
+        painter.setPen(QPen(QColor::fromRgba(accent), keyRingWidth));
     }
     painter.drawRoundedRect(ring, radius, radius);
     painter.restore();

@@ -139,8 +139,8 @@ QRgb keyRingOn(QRgb around);
 // Over an amber fill (an amber button, a card's amber action) the ring
 // stays amber and a white band of its width parts it from the fill.
 bool keyRingParted(QRgb fill);
-// Draws the ring just inside `rect` round what is filled with `around`
-// (amber, indigo over an amber edge, parted from an amber fill).
+// Draws the ring just inside `rect` round what is filled with `around`:
+// amber, parted from an amber fill.
 void drawKeyRing(QPainter &painter, const QRectF &rect, qreal radius, QRgb around = white);
 // Draws it for a control that paints itself, when `widget` has the keys
 // from the keyboard (keyboardFocus).

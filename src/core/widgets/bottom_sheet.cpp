@@ -497,8 +497,7 @@ bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, m_focusOnActivate, [target = m_focusOnActivate, this] {
             if (!target || !m_open || !target->hasFocus())
                 return;
-            target->clearFocus();
-            target->setFocus(Qt::PopupFocusReason);
+            ui::giveKeysAnew(target, Qt::PopupFocusReason);
         });
         m_focusOnActivate = nullptr;
     }

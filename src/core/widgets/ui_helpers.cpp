@@ -221,6 +221,13 @@ void giveKeptFocus(const KeptFocus &kept, QWidget *container, QWidget *fallback)
     target->setFocus(kept.ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
+void giveKeysAnew(QWidget *control, Qt::FocusReason reason)
+{
+    if (control->hasFocus())
+        control->clearFocus();
+    control->setFocus(reason);
+}
+
 QString nameOnPage(const QWidget *widget)
 {
     const auto *button = qobject_cast<const QAbstractButton *>(widget);

@@ -90,6 +90,11 @@ KeptFocus keptFocusIn(const QWidget *container);
 // when the keys were elsewhere.
 void giveKeptFocus(const KeptFocus &kept, QWidget *container, QWidget *fallback);
 
+// Gives `control` the keys for `reason`, anew when it holds them already
+// (a stack or a window's return handed them over without the keyboard's
+// ring): its ring then follows the reason given now.
+void giveKeysAnew(QWidget *control, Qt::FocusReason reason);
+
 // What a control is called on its page: its object name, accessible name
 // and caption, to find it again once its page made it anew.
 QString nameOnPage(const QWidget *widget);

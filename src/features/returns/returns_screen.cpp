@@ -396,10 +396,8 @@ void DeviceReturnScreen::showView()
     // (a sale's line, a match), the form shows them there as Tab would.
     QWidget *focused = QApplication::focusWidget();
     if (focused && m_outcome->isAncestorOf(focused) && theme::keyboardUsedLast() &&
-        !focused->property("keyboardFocus").toBool()) {
-        focused->clearFocus();
-        focused->setFocus(Qt::TabFocusReason);
-    }
+        !focused->property("keyboardFocus").toBool())
+        ui::giveKeysAnew(focused, Qt::TabFocusReason);
 }
 
 void DeviceReturnScreen::back()

@@ -337,9 +337,7 @@ void StockMovementScreen::backToOverview()
                                                                                           : m_search;
         // The stack gives a page shown again the keys it held, unmarked:
         // given anew, they show their ring.
-        if (to->hasFocus())
-            to->clearFocus();
-        to->setFocus(byKeys ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        ui::giveKeysAnew(to, byKeys ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
     m_openedBy = nullptr;
 }
