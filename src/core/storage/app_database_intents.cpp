@@ -339,7 +339,8 @@ QCoro::Task<Settled> settleSale(AppDatabase &db, std::shared_ptr<SyncState> stat
         tx.commit();
         co_return Settled{};
     } catch (const std::exception &error) {
-        reason = QString::fromUtf8(error.what());
+        qWarning() << "an act left asked could not be recorded:" << error.what();
+        reason = recordingFailureInWords(error);
     }
     // It can no longer be recorded here (a phone sold here since): the
     // service puts its phones back in stock.
@@ -401,7 +402,8 @@ QCoro::Task<Settled> settleConversion(AppDatabase &db, std::shared_ptr<SyncState
         tx.commit();
         co_return Settled{};
     } catch (const std::exception &error) {
-        reason = QString::fromUtf8(error.what());
+        qWarning() << "an act left asked could not be recorded:" << error.what();
+        reason = recordingFailureInWords(error);
     }
     Transaction tx(db);
     db.dropIntent(proformaId);
