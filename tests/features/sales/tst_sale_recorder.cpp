@@ -1027,26 +1027,34 @@ private Q_SLOTS:
     // waybills, read every few pulls, do not come with it. The next start
     // records the act once over what the pull brought: no insert fails, no
     // stock is taken twice, no intent is left asked, the act is named, and
-    // the stock here is what the service holds.
+    // the stock here is what the service holds. So too when the pull
+    // brought the waybill as well.
     void anActAPullBroughtBeforeTheProgramEndedIsRecordedOnce_data()
     {
         QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("waybillsToo");
         QTest::addColumn<QStringList>("recordedOnce");
         QTest::addColumn<QString>("named"); // %waybill: the waybill's reference
         const QString tail = QStringLiteral(", asked as Tovra closed, was completed when it opened again.");
+        const QStringList dispatched{"0 service_intents", "1 waybills", "in_transit", "6 rice at loc-shop",
+                                     "10 rice at loc-main"};
+        const QStringList received{"0 service_intents", "1 waybills", "received", "6 rice at loc-shop",
+                                   "14 rice at loc-main"};
+        const QString dispatchNamed = QStringLiteral("Dispatch %waybill of 4 Rice from loc-shop to loc-main") + tail;
+        const QString receiptNamed =
+            QStringLiteral("The receipt at loc-main of waybill %waybill (4 Rice from loc-shop)") + tail;
         QTest::newRow("a batch moved")
-            << 4 << QStringList{"0 service_intents", "6 rice at loc-shop", "14 rice at loc-main"}
+            << 4 << false << QStringList{"0 service_intents", "6 rice at loc-shop", "14 rice at loc-main"}
             << QStringLiteral("Transfer of 4 Rice from loc-shop to loc-main") + tail;
-        QTest::newRow("a shipment dispatched")
-            << 5 << QStringList{"0 service_intents", "1 waybills", "in_transit", "6 rice at loc-shop", "10 rice at loc-main"}
-            << QStringLiteral("Dispatch %waybill of 4 Rice from loc-shop to loc-main") + tail;
-        QTest::newRow("a shipment received")
-            << 6 << QStringList{"0 service_intents", "1 waybills", "received", "6 rice at loc-shop", "14 rice at loc-main"}
-            << QStringLiteral("The receipt at loc-main of waybill %waybill (4 Rice from loc-shop)") + tail;
+        QTest::newRow("a shipment dispatched") << 5 << false << dispatched << dispatchNamed;
+        QTest::newRow("a shipment dispatched, its waybill brought too") << 5 << true << dispatched << dispatchNamed;
+        QTest::newRow("a shipment received") << 6 << false << received << receiptNamed;
+        QTest::newRow("a shipment received, its waybill brought too") << 6 << true << received << receiptNamed;
     }
     void anActAPullBroughtBeforeTheProgramEndedIsRecordedOnce()
     {
         QFETCH(int, kind);
+        QFETCH(bool, waybillsToo);
         QFETCH(QStringList, recordedOnce);
         QFETCH(QString, named);
         StoreFixture f;
@@ -1056,14 +1064,21 @@ private Q_SLOTS:
         AskedAct act = acts[kind](f);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
-        // This pull reads the waybills too; the next one does not.
-        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).ran);
+        // A first pull reads the waybills (read every few pulls); the one
+        // after it does not.
+        if (!waybillsToo)
+            QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).ran);
 
         EndedAsking ended(f, act);
         QTRY_COMPARE(f.fake.heldAnswers(), 1);
         f.fake.stopHolding();
         QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).ran);
         QCOMPARE(riceAtPlaces(*f.db), riceAtPlacesAtService(f));
+        // The waybill came as the service holds it, or not at all.
+        if (kind != 4)
+            QCOMPARE(AppDatabaseTestAccess(*f.db).scalar(QStringLiteral("SELECT status FROM waybills")).toString()
+                         == recordedOnce.at(2),
+                     waybillsToo);
         const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
 
         // The next start.
