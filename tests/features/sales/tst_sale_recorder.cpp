@@ -1103,28 +1103,34 @@ private Q_SLOTS:
         QCOMPARE(reopened->actsCompletedAtStart(f.bizId), QStringList{named});
     }
 
-    // The service carried out a shipment's dispatch or receipt as the
-    // program ended, but the next start cannot store it here (the disk
-    // refuses the write): it is named on the Cloud Sync card, its intent
-    // goes, and it is not asked of the service again.
-    void aShipmentTakenButNotStorableHereIsNamed_data()
+    // The service carried out a move, a shipment's dispatch or its receipt
+    // as the program ended, but the next start cannot store it here (the
+    // disk refuses the write): it is named on the Cloud Sync card, in words
+    // rather than with the database's error, its intent goes, and it is not
+    // asked of the service again.
+    void anActTakenButNotStorableHereIsNamed_data()
     {
-        QTest::addColumn<bool>("dispatching");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("named");
-        QTest::newRow("a dispatch") << true << QStringLiteral("INSERT")
+        QTest::newRow("a move") << 4 << QStringLiteral("inventory_batches") << QStringLiteral("INSERT")
+                                << QStringLiteral("Transfer of 4 Rice from loc-shop to loc-main was taken by the "
+                                                  "service as Tovra closed");
+        QTest::newRow("a dispatch") << 5 << QStringLiteral("waybills") << QStringLiteral("INSERT")
                                     << QStringLiteral("was taken by the service as Tovra closed");
-        QTest::newRow("a receipt") << false << QStringLiteral("UPDATE")
+        QTest::newRow("a receipt") << 6 << QStringLiteral("waybills") << QStringLiteral("UPDATE")
                                    << QStringLiteral("was marked received at the service as Tovra closed");
     }
-    void aShipmentTakenButNotStorableHereIsNamed()
+    void anActTakenButNotStorableHereIsNamed()
     {
-        QFETCH(bool, dispatching);
+        QFETCH(int, kind);
+        QFETCH(QString, table);
         QFETCH(QString, statement);
         QFETCH(QString, named);
         StoreFixture f;
         seed(f);
-        AskedAct act = dispatching ? dispatch(f) : receipt(f);
+        AskedAct act = kind == 4 ? transfer(f) : kind == 5 ? dispatch(f) : receipt(f);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
         EndedAsking ended(f, act);
@@ -1132,8 +1138,8 @@ private Q_SLOTS:
         f.fake.stopHolding();
         const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
         AppDatabaseTestAccess(*reopened).exec(
-            QStringLiteral("CREATE TRIGGER broken BEFORE %1 ON waybills BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
-                .arg(statement));
+            QStringLiteral("CREATE TRIGGER broken BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+                .arg(statement, table));
 
         waitTask(reopened->retryPendingSync(f.bizId));
         const QStringList lines = reopened->refusedCallLines(f.bizId);
