@@ -1720,6 +1720,10 @@ private:
     // Settles the intent of a warehouse's dispatch or a waybill's receipt
     // (app_database_waybills.cpp) the same way.
     QCoro::Task<bool> settleWaybillIntent(QJsonObject intent);
+    // Stock item `item`, as read from the service (its batches with it),
+    // written here as a pull writes it, inside the caller's transaction
+    // (app_database_fresh_reads.cpp).
+    void storeItemAsTheServiceHolds(const QString &bizId, const QJsonObject &item);
     friend class Transaction;
     friend class StoreSql;
     friend class AppDatabaseTestAccess;
@@ -1782,6 +1786,13 @@ private:
 // client's message or else the name of the kind of failure; any other error,
 // its own text.
 QString describeSyncError(const std::exception &error);
+
+// Why an act the service took could not be recorded here, in words for a
+// sentence on the Cloud Sync card: the store's own refusal (an AppError)
+// as it says it, without its closing full stop; any other failure (the
+// database's own, as "UNIQUE constraint failed: ..." or "disk I/O error")
+// only as what it means to the owner. The raw error goes to the log.
+QString recordingFailureInWords(const std::exception &error);
 
 // expense "Fuel": <error>   (an absent name is written as null)
 QString syncFailureLine(const QString &label, const std::optional<QString> &name, const QString &errorText);

@@ -277,6 +277,17 @@ QCoro::Task<bool> AppDatabase::readInvoiceFromServiceNow(QString bizId, QString 
     co_return read;
 }
 
+void AppDatabase::storeItemAsTheServiceHolds(const QString &bizId, const QJsonObject &item)
+{
+    remote_rows::Context context;
+    context.bizId = bizId;
+    context.readBack = true;
+    Transaction tx(*this);
+    StoreSql sql(*this);
+    writeItemRead(sql, item, jsonread::textOf(item, {"id"}), context);
+    tx.commit();
+}
+
 QCoro::Task<bool> AppDatabase::readItemFromServiceNow(QString bizId, QString itemId)
 {
     FetchOne fetch = [itemId](ApiClient &client) { return client.fetchInventoryItem(itemId); };

@@ -339,7 +339,8 @@ QCoro::Task<Settled> settleSale(AppDatabase &db, std::shared_ptr<SyncState> stat
         tx.commit();
         co_return Settled{};
     } catch (const std::exception &error) {
-        reason = QString::fromUtf8(error.what());
+        qWarning() << "an act left asked could not be recorded:" << error.what();
+        reason = recordingFailureInWords(error);
     }
     // It can no longer be recorded here (a phone sold here since): the
     // service puts its phones back in stock.
@@ -401,7 +402,8 @@ QCoro::Task<Settled> settleConversion(AppDatabase &db, std::shared_ptr<SyncState
         tx.commit();
         co_return Settled{};
     } catch (const std::exception &error) {
-        reason = QString::fromUtf8(error.what());
+        qWarning() << "an act left asked could not be recorded:" << error.what();
+        reason = recordingFailureInWords(error);
     }
     Transaction tx(db);
     db.dropIntent(proformaId);
@@ -442,9 +444,15 @@ QCoro::Task<Settled> settleTransfer(AppDatabase &db, std::shared_ptr<SyncState> 
     if (!db.intentOpen(id))
         co_return Settled{};
     // Refused (the stock went meanwhile): nothing moved anywhere.
-    Transaction tx(db);
-    if (moved) {
-        // Named as the owner knows it: the item and both places.
+    if (!moved) {
+        Transaction tx(db);
+        db.dropIntent(batchId);
+        tx.commit();
+        co_return Settled{};
+    }
+    // Named as the owner knows it: the item and both places.
+    QString what;
+    {
         StoreSql sql(db);
         const std::optional<QJsonObject> source = sql.selectOne(
             QStringLiteral("SELECT i.name AS item, l.name AS place FROM inventory_batches b "
@@ -454,18 +462,32 @@ QCoro::Task<Settled> settleTransfer(AppDatabase &db, std::shared_ptr<SyncState> 
         const QString there = sql.scalar(QStringLiteral("SELECT name FROM locations WHERE id = ?"), {to}).toString();
         const QString item = source ? source->value(QLatin1String("item")).toString() : QString();
         const QString from = source ? source->value(QLatin1String("place")).toString() : QString();
-        db.transferBatch(batchId, to, qty, note, true, key);
-        db.nameActCompletedAtStart(
-            intent.value(QLatin1String("biz_id")).toString(),
-            QStringLiteral("Transfer of %1 %2 from %3 to %4")
-                    .arg(QString::number(qty), item.isEmpty() ? QStringLiteral("items") : item,
-                         from.isEmpty() ? QStringLiteral("its branch") : from,
-                         there.isEmpty() ? QStringLiteral("the other branch") : there)
-                + kCompletedTail);
+        what = QStringLiteral("Transfer of %1 %2 from %3 to %4")
+                   .arg(QString::number(qty), item.isEmpty() ? QStringLiteral("items") : item,
+                        from.isEmpty() ? QStringLiteral("its branch") : from,
+                        there.isEmpty() ? QStringLiteral("the other branch") : there);
     }
+    QString reason;
+    try {
+        Transaction tx(db);
+        db.transferBatch(batchId, to, qty, note, true, key);
+        db.nameActCompletedAtStart(intent.value(QLatin1String("biz_id")).toString(), what + kCompletedTail);
+        db.dropIntent(batchId);
+        tx.commit();
+        co_return Settled{};
+    } catch (const std::exception &error) {
+        qWarning() << "a move left asked could not be recorded:" << error.what();
+        reason = recordingFailureInWords(error);
+    }
+    // The service holds it moved, but it cannot be stored here as it
+    // stands: it is not asked again, and the owner is told.
+    Transaction tx(db);
     db.dropIntent(batchId);
     tx.commit();
-    co_return Settled{};
+    co_return Settled{true, what + QStringLiteral(" was taken by the service as Tovra closed, but could not be "
+                                                  "recorded on this computer afterwards (%1). The service holds it "
+                                                  "moved: sync, then check the stock of both places.")
+                                      .arg(reason)};
 }
 
 } // namespace

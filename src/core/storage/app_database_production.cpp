@@ -501,7 +501,8 @@ QCoro::Task<bool> AppDatabase::settleRunOutputIntent(QJsonObject intent)
             tx.commit();
             co_return true;
         } catch (const std::exception &error) {
-            reason = QString::fromUtf8(error.what());
+            qWarning() << "a run's output left asked could not be recorded:" << error.what();
+            reason = recordingFailureInWords(error);
         }
         Transaction tx(*this);
         dropIntent(runId);

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -465,13 +466,32 @@ StoredList storedList(AppDatabase &database, const QString &kind)
     return stored;
 }
 
-// Remembers `kind` as stored whole with `planned`'s hash, or forgets it.
-void rememberList(AppDatabase &database, const QString &kind, const Planned &planned, bool whole)
+// The change counter a list stored now is remembered with: the present one,
+// unless this computer wrote one of its `tables` after `readAt` (the counter
+// before the pull read its lists) and before the list's own write. The read
+// may have found such a row as it stood before that write and passed it over
+// as unchanged; remembered as of `readAt`, the next pull compares the rows
+// written since, that one among them, instead of passing the list over.
+// Asked before the list's own write, which is no write in between.
+std::optional<quint64> writtenSinceRead(AppDatabase &database, const QSet<QString> &tables, quint64 readAt)
+{
+    const QStringList written = database.tablesChangedSince(readAt);
+    const bool meanwhile = written.contains(QStringLiteral("*"))
+        || std::any_of(tables.cbegin(), tables.cend(), [&written](const QString &table) { return written.contains(table); });
+    return meanwhile ? std::optional<quint64>(readAt) : std::nullopt;
+}
+
+// Remembers `kind` as stored whole with `planned`'s hash, or forgets it;
+// `since` (writtenSinceRead) the counter it is remembered with, when not
+// the present one. (The staff and the settings are merged on this thread
+// from the list as it came, never passed over row by row off it.)
+void rememberList(AppDatabase &database, const QString &kind, const Planned &planned, bool whole,
+                  std::optional<quint64> since = std::nullopt)
 {
     SyncState &state = *database.syncState();
     if (whole)
         state.pulledLists.insert(kind, {planned.hash, QStringList(planned.tables.begin(), planned.tables.end()),
-                                        database.changeCounter()});
+                                        since.value_or(database.changeCounter())});
     else
         state.pulledLists.remove(kind);
 }
@@ -487,10 +507,12 @@ void rememberList(AppDatabase &database, const QString &kind, const Planned &pla
 // next read. A read with an object it could not read removes nothing and
 // forgets what the read before left out: the next two whole reads decide.
 void writeStep(AppDatabase &database, const ServiceList &list, Planned &planned, const Context &context,
-               QSet<QString> &changed, QStringList &failures, const std::function<void(const Planned &)> &finish)
+               QSet<QString> &changed, QStringList &failures, const std::function<void(const Planned &)> &finish,
+               quint64 readAt)
 {
     if (planned.unchanged)
         return;
+    const std::optional<quint64> since = writtenSinceRead(database, planned.tables, readAt);
     const QString kind = QString::fromLatin1(list.kind);
     QSet<QString> *missedBefore = nullptr;
     QStringList missed;
@@ -521,7 +543,7 @@ void writeStep(AppDatabase &database, const ServiceList &list, Planned &planned,
         whole = whole && missedBefore->isEmpty();
     }
     whole = whole && planned.failures.isEmpty();
-    rememberList(database, kind, planned, whole);
+    rememberList(database, kind, planned, whole, since);
 }
 
 // The lists this pull reads, in order: with those read every few pulls or
@@ -625,6 +647,9 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
     const bool settlesInvoices = *settling;
     QList<ApiClient::ListRead> reads;
     QList<StoredList> storedLists;
+    // What this computer writes from here on may land after a list's read
+    // and before its write (writtenSinceRead).
+    const quint64 readAt = changeCounter();
     for (const ServiceList *list : steps) {
         const bool withSince = list->pull == service_lists::Pull::Since
             && !(settlesInvoices && qstrcmp(list->kind, "invoices") == 0);
@@ -824,7 +849,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                     if (scalar(QStringLiteral("SELECT changes()")).toInt() > 0)
                         changed.insert(QStringLiteral("inventory"));
                 };
-                writeStep(*this, list, planned, context, changed, failures, keepServiceBatches);
+                writeStep(*this, list, planned, context, changed, failures, keepServiceBatches, readAt);
             } else if (kind == QLatin1String("invoices") && settlesInvoices) {
                 // The whole list came: those still as they were are marked,
                 // and the service's copies of them are written over them.
@@ -836,9 +861,9 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                         markSynced(QStringLiteral("invoices"), settled);
                     tx.commit();
                 }
-                writeStep(*this, list, planned, context, changed, failures, {});
+                writeStep(*this, list, planned, context, changed, failures, {}, readAt);
             } else if (kind == QLatin1String("students")) {
-                writeStep(*this, list, planned, context, changed, failures, {});
+                writeStep(*this, list, planned, context, changed, failures, {}, readAt);
                 // What the service's students lack of this computer's fees
                 // and days goes to the service again.
                 try {
@@ -848,7 +873,7 @@ QCoro::Task<AppDatabase::PullResult> AppDatabase::pullRecentChanges(QString bizI
                     qWarning() << "pull: the students' entries taken here were not sent again:" << error.what();
                 }
             } else {
-                writeStep(*this, list, planned, context, changed, failures, {});
+                writeStep(*this, list, planned, context, changed, failures, {}, readAt);
             }
             if (planned.unreadable)
                 result.incompleteLists << QString::fromLatin1(list.label);

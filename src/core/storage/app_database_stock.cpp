@@ -475,6 +475,14 @@ bool AppDatabase::transferBatch(const QString &batchId, const QString &toLocatio
     Transaction tx(*this);
     // A move asked of the service first is stored now.
     dropIntent(batchId);
+    // A pull brought it already: the batch it made there, under its key,
+    // came with its item as the service holds it after the move, the
+    // source's figure too. Nothing more to record.
+    if (movedAtService && !requestKey.isEmpty()
+        && scalar(QStringLiteral("SELECT COUNT(*) FROM inventory_batches WHERE id = ?"), {requestKey}).toInt() > 0) {
+        tx.commit();
+        return true;
+    }
     const auto row = selectOne(QStringLiteral("SELECT * FROM inventory_batches WHERE id = ? LIMIT 1"), {batchId});
     if (!row)
         return false;

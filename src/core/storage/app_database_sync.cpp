@@ -7,6 +7,7 @@
 #include "core/storage/store_sql.h"
 #include "core/storage/sync_state.h"
 #include "core/storage/transaction.h"
+#include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/number_text.h"
 
@@ -293,6 +294,18 @@ QString describeSyncError(const std::exception &error)
     const QJsonValue &body = api->body();
     const QString bodyText = (body.isUndefined() || body.isNull()) ? api->message() : replyText(body);
     return (QString::number(*api->status()) + u' ' + bodyText).trimmed();
+}
+
+QString recordingFailureInWords(const std::exception &error)
+{
+    if (const auto *refusal = dynamic_cast<const AppError *>(&error)) {
+        QString words = refusal->message().trimmed();
+        while (words.endsWith(u'.'))
+            words.chop(1);
+        if (!words.isEmpty())
+            return words;
+    }
+    return QStringLiteral("this computer could not write it into its records");
 }
 
 QString syncFailureLine(const QString &label, const std::optional<QString> &name, const QString &errorText)

@@ -77,6 +77,15 @@ QJsonArray receiptBatches(const Waybill &waybill, const QString &requestKey)
     return batches;
 }
 
+// A dispatched waybill stored: it reaches the service with the dispatch,
+// never as a push.
+void insertDispatchedWaybill(AppDatabase &db, const Waybill &waybill)
+{
+    QJsonObject row = waybill.toJson();
+    row.insert(QStringLiteral("synced"), 1);
+    StoreSql(db).insert(kWaybills, row);
+}
+
 QString placeName(StoreSql &sql, const std::optional<QString> &locationId, const QString &otherwise)
 {
     const QString name =
@@ -352,10 +361,7 @@ void AppDatabase::recordDispatch(const Waybill &waybill, bool atService, const Q
         recomputeItemQty(*line.itemId);
         touched << std::pair{QStringLiteral("inventory"), *line.itemId};
     }
-    // The waybill reaches the service with the dispatch, never as a push.
-    QJsonObject row = waybill.toJson();
-    row.insert(QStringLiteral("synced"), 1);
-    insert(kWaybills, row);
+    insertDispatchedWaybill(*this, waybill);
     if (!atService) {
         QJsonObject body = waybillPushPayload(waybill);
         body.insert(QStringLiteral("taken"), taken);
@@ -438,8 +444,10 @@ QCoro::Task<bool> AppDatabase::settleWaybillIntent(QJsonObject intent)
         StoreSql sql(*this);
         stored = storedWaybill(sql, waybillId);
     }
-    // Stored meanwhile (a dispatch), or nothing left to receive.
-    if (dispatch ? stored.has_value() : (!stored || stored->isReceived() || stored->isCancelled() || !stored->toLocationId)) {
+    // Nothing left to receive here. (A waybill stored already, or one
+    // stored received, may be a pull's copy of what the service took: it is
+    // asked, and what the pull has not brought of it is recorded.)
+    if (!dispatch && (!stored || stored->isCancelled() || !stored->toLocationId)) {
         drop();
         co_return true;
     }
@@ -462,12 +470,44 @@ QCoro::Task<bool> AppDatabase::settleWaybillIntent(QJsonObject intent)
         drop();
         co_return true;
     }
+    // A dispatch adds no batch of its own by which a pull's copy of it could
+    // be told: the stock it took is read from the service now, and written
+    // as the service holds it in place of taking it again here.
+    QList<QJsonObject> items;
+    if (dispatch) {
+        QStringList itemIds;
+        for (const WaybillItem &line : waybill.items) {
+            if (line.itemId && !itemIds.contains(*line.itemId))
+                itemIds << *line.itemId;
+        }
+        try {
+            for (const QString &itemId : std::as_const(itemIds)) {
+                QJsonObject item = co_await api().fetchInventoryItem(itemId);
+                items << item;
+            }
+        } catch (const std::exception &error) {
+            qInfo() << "the stock of a" << what << "was not read:" << error.what();
+            co_return false;
+        }
+        if (state->storeGone())
+            co_return false;
+        if (!intentOpen(intent.value(QLatin1String("id")).toString()))
+            co_return true;
+    }
     try {
         Transaction tx(*this);
-        if (dispatch)
-            recordDispatch(waybill, true, requestKey);
-        else
+        if (dispatch) {
+            for (const QJsonObject &item : std::as_const(items))
+                storeItemAsTheServiceHolds(waybill.bizId, item);
+            {
+                StoreSql sql(*this);
+                if (!storedWaybill(sql, waybillId))
+                    insertDispatchedWaybill(*this, waybill);
+            }
+            dropIntent(waybillId);
+        } else {
             receiveWaybillAtBranch(waybill, staffId, staffName, true, requestKey);
+        }
         // Named as the owner knows it: the waybill, its goods and both places.
         StoreSql sql(*this);
         QStringList goods;
@@ -487,8 +527,8 @@ QCoro::Task<bool> AppDatabase::settleWaybillIntent(QJsonObject intent)
         // The service holds it done, but it cannot be stored here as it
         // stands: it is not asked again, and the owner is told. The pull
         // brings the service's waybill and stock.
-        const QString reason = QString::fromUtf8(error.what());
-        qWarning() << "a" << what << "could not be recorded:" << reason;
+        qWarning() << "a" << what << "could not be recorded:" << error.what();
+        const QString reason = recordingFailureInWords(error);
         QString line;
         {
             StoreSql sql(*this);
@@ -528,7 +568,11 @@ void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::opti
     const Waybill &stored = *found;
     if (stored.isCancelled())
         throw AppError(kCancelledShipment);
-    if (stored.isReceived() || !stored.toLocationId)
+    // Received already: a second confirmation adds nothing. The receipt the
+    // service took under this key, whose waybill a pull brought received,
+    // still adds here what the pull has not brought of its batches.
+    const bool receivedHere = stored.isReceived();
+    if (!stored.toLocationId || (receivedHere && (!atService || requestKey.isEmpty())))
         return;
 
     const DateTime now = nowLocal();
@@ -537,10 +581,15 @@ void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::opti
     QSet<QString> items;
     for (const QJsonValue &value : batches) {
         const QJsonObject b = value.toObject();
+        // A batch a pull brought already (under the receipt's key) is the
+        // service's copy: it stays as it came.
+        const QString batchId = b.value(QStringLiteral("id")).toString();
+        if (scalar(QStringLiteral("SELECT COUNT(*) FROM inventory_batches WHERE id = ?"), {batchId}).toInt() > 0)
+            continue;
         InventoryBatch batch = arrivingBatch(b.value(QStringLiteral("item_id")).toString(), stored.toLocationId,
                                              b.value(QStringLiteral("qty")).toInt(), jsonread::optNumber(b, {"cost_price"}),
                                              now, now);
-        batch.id = b.value(QStringLiteral("id")).toString();
+        batch.id = batchId;
         // The service keeps the same batch with the receipt: never pushed.
         QJsonObject row = batch.toJson();
         row.insert(QStringLiteral("synced"), 1);
@@ -549,10 +598,11 @@ void AppDatabase::receiveWaybillAtBranch(const Waybill &waybill, const std::opti
     }
     for (const QString &itemId : std::as_const(items))
         recomputeItemQty(itemId);
-    exec(QStringLiteral("UPDATE waybills SET status = ?, received_at = ?, received_by_staff_id = ?, "
-                        "received_by_staff_name = ? WHERE id = ?"),
-         {Waybill::statusReceived, now.toIso(), staffId ? QVariant(*staffId) : QVariant(),
-          staffName ? QVariant(*staffName) : QVariant(), stored.id});
+    if (!receivedHere)
+        exec(QStringLiteral("UPDATE waybills SET status = ?, received_at = ?, received_by_staff_id = ?, "
+                            "received_by_staff_name = ? WHERE id = ?"),
+             {Waybill::statusReceived, now.toIso(), staffId ? QVariant(*staffId) : QVariant(),
+              staffName ? QVariant(*staffName) : QVariant(), stored.id});
     if (!atService)
         tellWaybillReceived(*this, stored, staffId, staffName, batches, key);
     tx.commit();

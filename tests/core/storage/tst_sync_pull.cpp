@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -1010,6 +1011,43 @@ private Q_SLOTS:
         QVERIFY(pull().complete);
         QCOMPARE(stockrows::itemQty(*f, itemId), expected);
         QCOMPARE(batchSum(itemId), expected);
+    }
+
+    // A write here lands after the pull compared the stock list with the
+    // file and before it stored that list: the batch it read as the service
+    // holds it (and so left alone) holds another figure by then. The pull
+    // does not remember the list as stored whole from after that write: the
+    // next pull, which gets the same list, compares the batch again and
+    // brings the service's figure back, instead of passing it over.
+    void aWriteBetweenAListsReadAndItsRecordIsComparedAgain()
+    {
+        seedStock(300);
+        QVERIFY(pull().complete);
+        // The service takes 30 (a dispatch); this computer holds that
+        // figure already, as a pull brought it, and its item's old one.
+        f->fake.setCollection("/api/inventory/", {stockItem(270, {stockBatch("b1", "L1", 270)})});
+        f->sql().exec("UPDATE inventory_batches SET qty = 270 WHERE id = 'b1'");
+        // The list after the stock list is asked for once the stock list has
+        // come: its comparison is let finish, then the write lands.
+        const QJsonObject none{{"count", 0}, {"next", QJsonValue()}, {"previous", QJsonValue()},
+                               {"results", QJsonArray()}};
+        bool written = false;
+        f->fake.setHandler("GET", "/api/inventory/categories/", [this, none, &written](const FakeService::Request &) {
+            if (!written) {
+                QThreadPool::globalInstance()->waitForDone();
+                f->sql().exec("UPDATE inventory_batches SET qty = 240 WHERE id = 'b1'");
+                written = true;
+            }
+            return FakeService::Reply{.status = 200, .body = none};
+        });
+        QVERIFY(pull().complete);
+        QVERIFY(written);
+        QCOMPARE(f->value("inventory", "it1", "qty").toInt(), 270);
+        QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), 240);
+
+        QVERIFY(pull().complete);
+        QCOMPARE(f->value("inventory_batches", "b1", "qty").toInt(), 270);
+        QCOMPARE(f->value("inventory", "it1", "qty").toInt(), 270);
     }
 
     // An item edited here while the stock list is on its way (the list is

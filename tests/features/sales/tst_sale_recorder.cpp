@@ -379,6 +379,24 @@ AskedAct transfer(StoreFixture &)
     return act;
 }
 
+// The rice at the shop and at the main branch as the service holds it, in
+// the words of riceAtPlaces.
+QStringList riceAtPlacesAtService(StoreFixture &f)
+{
+    QHash<QString, qint64> held;
+    for (const QJsonObject &item : f.fake.collection(QStringLiteral("/api/inventory/"))) {
+        if (item.value(QStringLiteral("id")).toString() != kRice)
+            continue;
+        for (const QJsonValue &batch : item.value(QStringLiteral("batches")).toArray())
+            held[batch.toObject().value(QStringLiteral("location")).toString()] +=
+                batch.toObject().value(QStringLiteral("qty")).toInteger();
+    }
+    QStringList facts;
+    for (const QString &place : {kShop, kMain})
+        facts << QStringLiteral("%1 rice at %2").arg(held.value(place)).arg(place);
+    return facts;
+}
+
 // The shipment's waybills and the rice at both places, in words.
 QStringList shipmentFacts(AppDatabase &db)
 {
@@ -1003,28 +1021,116 @@ private Q_SLOTS:
         QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
     }
 
-    // The service carried out a shipment's dispatch or receipt as the
-    // program ended, but the next start cannot store it here (the disk
-    // refuses the write): it is named on the Cloud Sync card, its intent
-    // goes, and it is not asked of the service again.
-    void aShipmentTakenButNotStorableHereIsNamed_data()
+    // The service carries out a move, a dispatch or a receipt; a regular
+    // pull brings its result here (the batch made under the act's key, the
+    // source's figure) before the program ends, ahead of its own write; the
+    // waybills, read every few pulls, do not come with it. The next start
+    // records the act once over what the pull brought: no insert fails, no
+    // stock is taken twice, no intent is left asked, the act is named, and
+    // the stock here is what the service holds. So too when the pull
+    // brought the waybill as well.
+    void anActAPullBroughtBeforeTheProgramEndedIsRecordedOnce_data()
     {
-        QTest::addColumn<bool>("dispatching");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("waybillsToo");
+        QTest::addColumn<QStringList>("recordedOnce");
+        QTest::addColumn<QString>("named"); // %waybill: the waybill's reference
+        const QString tail = QStringLiteral(", asked as Tovra closed, was completed when it opened again.");
+        const QStringList dispatched{"0 service_intents", "1 waybills", "in_transit", "6 rice at loc-shop",
+                                     "10 rice at loc-main"};
+        const QStringList received{"0 service_intents", "1 waybills", "received", "6 rice at loc-shop",
+                                   "14 rice at loc-main"};
+        const QString dispatchNamed = QStringLiteral("Dispatch %waybill of 4 Rice from loc-shop to loc-main") + tail;
+        const QString receiptNamed =
+            QStringLiteral("The receipt at loc-main of waybill %waybill (4 Rice from loc-shop)") + tail;
+        QTest::newRow("a batch moved")
+            << 4 << false << QStringList{"0 service_intents", "6 rice at loc-shop", "14 rice at loc-main"}
+            << QStringLiteral("Transfer of 4 Rice from loc-shop to loc-main") + tail;
+        QTest::newRow("a shipment dispatched") << 5 << false << dispatched << dispatchNamed;
+        QTest::newRow("a shipment dispatched, its waybill brought too") << 5 << true << dispatched << dispatchNamed;
+        QTest::newRow("a shipment received") << 6 << false << received << receiptNamed;
+        QTest::newRow("a shipment received, its waybill brought too") << 6 << true << received << receiptNamed;
+    }
+    void anActAPullBroughtBeforeTheProgramEndedIsRecordedOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, waybillsToo);
+        QFETCH(QStringList, recordedOnce);
+        QFETCH(QString, named);
+        StoreFixture f;
+        seed(f);
+        const std::function<AskedAct(StoreFixture &)> acts[] = {
+            phoneSale, proformaConversion, runOutput, runDelete, transfer, dispatch, receipt};
+        AskedAct act = acts[kind](f);
+        QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*f.db));
+        // A first pull reads the waybills (read every few pulls); the one
+        // after it does not.
+        if (!waybillsToo)
+            QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).ran);
+
+        EndedAsking ended(f, act);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        f.fake.stopHolding();
+        QVERIFY(waitTask(f.db->pullRecentChanges(f.bizId)).ran);
+        QCOMPARE(riceAtPlaces(*f.db), riceAtPlacesAtService(f));
+        // The waybill came as the service holds it, or not at all.
+        if (kind != 4)
+            QCOMPARE(AppDatabaseTestAccess(*f.db).scalar(QStringLiteral("SELECT status FROM waybills")).toString()
+                         == recordedOnce.at(2),
+                     waybillsToo);
+        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+
+        // The next start.
+        waitTask(reopened->retryPendingSync(f.bizId));
+        QCOMPARE(act.recorded(*reopened), recordedOnce);
+        QCOMPARE(riceAtPlaces(*reopened), riceAtPlacesAtService(f));
+        QCOMPARE(reopened->refusedCallLines(f.bizId), QStringList());
+        QCOMPARE(reopened->getPendingSyncCount(f.bizId), 0);
+        named.replace(QStringLiteral("%waybill"),
+                      AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT ref FROM waybills")).toString());
+        QCOMPARE(reopened->actsCompletedAtStart(f.bizId), QStringList{named});
+
+        // Asked no more; pulls leave it as it is.
+        const qsizetype asked = f.fake.requestsTo(act.path).size();
+        QVERIFY(f.waitForBackground());
+        waitTask(reopened->retryPendingSync(f.bizId));
+        for (int pull = 0; pull < 3; ++pull)
+            waitTask(reopened->pullRecentChanges(f.bizId));
+        QCOMPARE(f.fake.requestsTo(act.path).size(), asked);
+        QCOMPARE(act.recorded(*reopened), recordedOnce);
+        QCOMPARE(riceAtPlaces(*reopened), riceAtPlacesAtService(f));
+        QCOMPARE(reopened->actsCompletedAtStart(f.bizId), QStringList{named});
+    }
+
+    // The service carried out a move, a shipment's dispatch or its receipt
+    // as the program ended, but the next start cannot store it here (the
+    // disk refuses the write): it is named on the Cloud Sync card, in words
+    // rather than with the database's error, its intent goes, and it is not
+    // asked of the service again.
+    void anActTakenButNotStorableHereIsNamed_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("named");
-        QTest::newRow("a dispatch") << true << QStringLiteral("INSERT")
+        QTest::newRow("a move") << 4 << QStringLiteral("inventory_batches") << QStringLiteral("INSERT")
+                                << QStringLiteral("Transfer of 4 Rice from loc-shop to loc-main was taken by the "
+                                                  "service as Tovra closed");
+        QTest::newRow("a dispatch") << 5 << QStringLiteral("waybills") << QStringLiteral("INSERT")
                                     << QStringLiteral("was taken by the service as Tovra closed");
-        QTest::newRow("a receipt") << false << QStringLiteral("UPDATE")
+        QTest::newRow("a receipt") << 6 << QStringLiteral("waybills") << QStringLiteral("UPDATE")
                                    << QStringLiteral("was marked received at the service as Tovra closed");
     }
-    void aShipmentTakenButNotStorableHereIsNamed()
+    void anActTakenButNotStorableHereIsNamed()
     {
-        QFETCH(bool, dispatching);
+        QFETCH(int, kind);
+        QFETCH(QString, table);
         QFETCH(QString, statement);
         QFETCH(QString, named);
         StoreFixture f;
         seed(f);
-        AskedAct act = dispatching ? dispatch(f) : receipt(f);
+        AskedAct act = kind == 4 ? transfer(f) : kind == 5 ? dispatch(f) : receipt(f);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
         EndedAsking ended(f, act);
@@ -1032,13 +1138,16 @@ private Q_SLOTS:
         f.fake.stopHolding();
         const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
         AppDatabaseTestAccess(*reopened).exec(
-            QStringLiteral("CREATE TRIGGER broken BEFORE %1 ON waybills BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
-                .arg(statement));
+            QStringLiteral("CREATE TRIGGER broken BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
+                .arg(statement, table));
 
         waitTask(reopened->retryPendingSync(f.bizId));
         const QStringList lines = reopened->refusedCallLines(f.bizId);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().contains(named) && lines.first().contains(QStringLiteral("disk I/O error")),
+        // The database's own error stays in the log: the sentence says it in words.
+        QVERIFY2(lines.first().contains(named)
+                     && lines.first().contains(QStringLiteral("(this computer could not write it into its records)"))
+                     && !lines.first().contains(QStringLiteral("disk I/O error")),
                  qPrintable(lines.first()));
         QCOMPARE(AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT COUNT(*) FROM service_intents")).toInt(),
                  0);
