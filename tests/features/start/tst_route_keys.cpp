@@ -1490,6 +1490,24 @@ void routeKeysBackOn(RouteKeysApp &a, const QString &step, const QString &where)
         QTest::keyClick(a.window.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
 }
 
+// Whether `image`'s band along its edge (3 pixels deep) holds the ring's
+// amber: an edge drawn as the ring is.
+bool routeKeysEdgeAmber(const QImage &image)
+{
+    const QColor ring = QColor::fromRgba(theme::accent);
+    const auto amber = [&](QRgb pixel) {
+        const QColor c = QColor::fromRgba(pixel);
+        return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 60;
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool edge = x < 3 || y < 3 || x >= image.width() - 3 || y >= image.height() - 3;
+            if (edge && amber(image.pixel(x, y)))
+                return true;
+        }
+    return false;
+}
+
 } // namespace
 
 class TstRouteKeys : public QObject
@@ -1607,6 +1625,68 @@ private slots:
             qWarning("%s", qPrintable(fault));
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 stops show no ring, the style's box, lie out "
                                                              "of view or keep the keys (above)").arg(faults.size())));
+    }
+
+    // No rule for a control under the pointer draws it in the ring's amber,
+    // in any area's rules: hover never looks like the keys.
+    void noHoverTakesTheRingsColour()
+    {
+        const QString ring = theme::css(theme::accent);
+        QStringList faults;
+        for (const QString &rule : theme::styleSheet().split(QLatin1Char('}'), Qt::SkipEmptyParts)) {
+            const qsizetype open = rule.indexOf(QLatin1Char('{'));
+            if (open < 0)
+                continue;
+            const QString body = rule.mid(open);
+            for (const QString &selector : rule.left(open).split(QLatin1Char(',')))
+                if (selector.contains(QStringLiteral(":hover")) && !selector.contains(QStringLiteral("keyboardFocus")) &&
+                    body.contains(ring, Qt::CaseInsensitive))
+                    faults << selector.simplified();
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // A control under the resting pointer: hover draws no edge in the
+    // ring's amber while the keys are elsewhere, and the ring shows once
+    // the keys reach it (hover does not hide it).
+    void hoverNeitherHidesNorCopiesTheRing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("menu tile") << "/menu" << "menuTile_reports";
+        QTest::newRow("pipeline card") << "/production" << "pipelineCard";
+        QTest::newRow("profile entry") << "/profile" << "staffEntry";
+    }
+    void hoverNeitherHidesNorCopiesTheRing()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, control);
+        RouteKeysApp &a = app(RouteKeysApp::Demo::shop);
+        QVERIFY(a.started);
+        QWidget *screen = a.go(path);
+        QVERIFY2(screen, qPrintable(path));
+        QWidget *stop = routeKeysReady(screen, control);
+        QVERIFY2(stop, qPrintable(control));
+        // The keys on another stop of the page, the pointer resting on this one.
+        QWidget *other = routeKeysFirstStop(screen);
+        if (other == stop)
+            other = stop->nextInFocusChain();
+        QVERIFY(other && other != stop);
+        routeKeysGiveKeys(other);
+        for (QWidget *up = stop->parentWidget(); up; up = up->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                scroll->ensureWidgetVisible(stop);
+        QTest::mouseMove(stop, stop->rect().center());
+        QTRY_VERIFY2(stop->underMouse(), "the pointer does not rest on it");
+        QCoreApplication::processEvents();
+        const QImage hovered = stop->grab().toImage();
+        QVERIFY2(!routeKeysEdgeAmber(hovered), "hover alone draws an edge in the ring's amber");
+        routeKeysGiveKeys(stop);
+        QTRY_VERIFY(stop->property("keyboardFocus").toBool());
+        QVERIFY(stop->underMouse());
+        QVERIFY2(keyring::shown(stop), "under the pointer, the keys show no ring");
+        QVERIFY2(routeKeysEdgeAmber(stop->grab().toImage()), "under the pointer, the ring is not amber");
+        QTest::mouseMove(&a.window, QPoint(1, 1));
     }
 
     // Sheets and screens where the keys were found short, each opened as a
