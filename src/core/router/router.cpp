@@ -163,17 +163,8 @@ void takeFocus(QWidget *view, QWidget *screen)
     // it names to take them (a search), else its first stop, ringed as Tab
     // would have it.
     if (theme::keyboardUsedLast()) {
-        QWidget *stop = tookThem && (focused->focusPolicy() & Qt::TabFocus) ? const_cast<QWidget *>(focused) : nullptr;
-        if (QWidget *proxy = screen->focusProxy(); !stop && proxy && proxy->isVisible() && proxy->isEnabled())
-            stop = proxy;
-        for (QWidget *w = screen->nextInFocusChain(); !stop && w && w != screen; w = w->nextInFocusChain())
-            if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
-                stop = w;
-        if (stop) {
-            if (!stop->property("keyboardFocus").toBool())
-                ui::giveKeysAnew(stop, Qt::PopupFocusReason);
+        if (ui::showKeysOnPage(screen, tookThem ? const_cast<QWidget *>(focused) : nullptr))
             return;
-        }
         // A screen with no stop yet (its figures on their way): the keys stay
         // on the tab of the rail they chose it with.
         if (focused && focused->property("keyboardFocus").toBool() && !screen->isAncestorOf(focused))
@@ -491,7 +482,10 @@ QCoro::Task<QVariant> Router::openPage(QWidget *from, QWidget *page)
     page->installEventFilter(answer);
     page->raise();
     page->show();
-    page->setFocus();
+    // Opened from the keyboard, the page shows where its keys are, as a
+    // screen the router shows does.
+    if (!theme::keyboardUsedLast() || !ui::showKeysOnPage(page))
+        page->setFocus();
     co_return co_await awaitAnswer(answer);
 }
 

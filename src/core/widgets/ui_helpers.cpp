@@ -297,6 +297,21 @@ void giveKeysOnceActive(QWidget *opener)
         new KeysOnceActive(opener);
 }
 
+bool showKeysOnPage(QWidget *page, QWidget *took)
+{
+    QWidget *stop = took && page->isAncestorOf(took) && (took->focusPolicy() & Qt::TabFocus) ? took : nullptr;
+    if (QWidget *proxy = page->focusProxy(); !stop && proxy && proxy->isVisible() && proxy->isEnabled())
+        stop = proxy;
+    for (QWidget *w = page->nextInFocusChain(); !stop && w && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            stop = w;
+    if (!stop)
+        return false;
+    if (!stop->hasFocus() || !stop->property("keyboardFocus").toBool())
+        giveKeysAnew(stop, Qt::PopupFocusReason);
+    return true;
+}
+
 void giveKeysAnew(QWidget *control, Qt::FocusReason reason)
 {
     if (control->hasFocus())

@@ -108,6 +108,13 @@ QWidget *keysOpener(QWidget *focused);
 // return gives them, unless they moved meanwhile from where they are now.
 void giveKeysOnceActive(QWidget *opener);
 
+// A page just shown from the keyboard (a screen, a step of one, a page laid
+// over the window) shows where its keys are: on `took` when the page took
+// them itself, else on what it names to take them (its focus proxy: a
+// search), else on its first stop; ringed as Tab would have them. False
+// when it has none of these yet (its figures on their way).
+bool showKeysOnPage(QWidget *page, QWidget *took = nullptr);
+
 // What a control is called on its page: its object name, accessible name
 // and caption, to find it again once its page made it anew.
 QString nameOnPage(const QWidget *widget);

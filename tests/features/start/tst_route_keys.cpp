@@ -14,8 +14,10 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/card_list.h"
 #include "core/widgets/keyed_list_model.h"
+#include "core/widgets/num_pad.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/agent_desk/pos_entry_sheet.h"
+#include "features/auth/login_screen.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
 #include "support/demo_records.h"
@@ -1627,6 +1629,55 @@ private slots:
                                                              "of view or keep the keys (above)").arg(faults.size())));
     }
 
+    // Sign In's and Restore's PIN steps, reached by Enter after the phone
+    // number: the keys on the pad's "1", ringed.
+    void pinStepsReachedByKeysShowTheRing_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("sign in") << false;
+        QTest::newRow("restore") << true;
+    }
+    void pinStepsReachedByKeysShowTheRing()
+    {
+        QFETCH(bool, restore);
+        ScreenFixture s;
+        s.f.db->saveBusiness(Business::fromJson(s.f.fake.business()));
+        AppUser owner;
+        owner.id = s.f.ownerId;
+        owner.bizId = s.f.bizId;
+        owner.name = QStringLiteral("Ada Obi");
+        owner.phone = StoreFixture::ownerPhone;
+        owner.pin = QStringLiteral("2580");
+        owner.role = UserRole::owner;
+        owner.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+        s.f.db->saveUser(owner);
+        s.start();
+        LoginScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QWidget *phone = routeKeysReady(&screen, QStringLiteral("phoneField"));
+        QVERIFY(phone);
+        QTRY_COMPARE(QApplication::focusWidget(), phone);
+        if (restore) {
+            QWidget *link = routeKeysReady(&screen, QStringLiteral("restoreLink"));
+            QVERIFY(link);
+            routeKeysEnter(link);
+            phone = routeKeysReady(&screen, QStringLiteral("restorePhoneField"));
+            QVERIFY(phone);
+            QTRY_COMPARE(QApplication::focusWidget(), phone);
+        }
+        QTest::keyClicks(phone, StoreFixture::ownerPhone);
+        QTest::keyClick(phone, Qt::Key_Return);
+        auto *pad = qobject_cast<NumPad *>(routeKeysReady(&screen, restore ? QStringLiteral("restoreNumPad") : QStringLiteral("numPad")));
+        QVERIFY(pad);
+        QWidget *one = pad->keyButton(QStringLiteral("1"));
+        QTRY_COMPARE(QApplication::focusWidget(), one);
+        QTRY_VERIFY2(one->property("keyboardFocus").toBool(), "the keys on \"1\" unmarked");
+        QVERIFY2(keyring::shown(one), "\"1\" shows no ring");
+    }
+
     // No rule for a control under the pointer draws it in the ring's amber,
     // in any area's rules: hover never looks like the keys.
     void noHoverTakesTheRingsColour()
@@ -2837,6 +2888,35 @@ private slots:
                     return screen;
                 },
                 {}};
+
+        // The barcode labels of an item printed from its detail sheet by
+        // Enter on "🏷 Print Barcode Label": the preview opens with the keys
+        // on its first stop, ringed (Enter answers there), and back from it
+        // they are on that button again.
+        QTest::newRow("barcode labels preview") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *body = routeKeysItemDetail(a, screen);
+                QWidget *print = body ? routeKeysReady(body, QStringLiteral("detailPrintLabel")) : nullptr;
+                if (!print)
+                    return nullptr;
+                routeKeysEnter(print);
+                QWidget *preview = routeKeysFind(&a.window, QStringLiteral("reportPreview"));
+                if (!preview)
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the labels' preview opened"));
+                if (QWidget *focused = QApplication::focusWidget(); focused && !preview->isAncestorOf(focused))
+                    a.notes << QStringLiteral("the labels' preview opened: the keys are on ") + routeKeysName(focused) +
+                                   QStringLiteral(", not on the preview");
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the labels' preview")))
+                    return screen;
+                const QPointer<QWidget> shown = preview;
+                if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the labels' preview"), QStringLiteral("detailPrintLabel"));
+                return screen;
+            },
+            {}};
 
         // Positions opened from Staff's ⋮ menu, Staff from Profile, Profile
         // from the Menu tab: back from Positions, the keys are on ⋮.
