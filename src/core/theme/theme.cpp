@@ -193,7 +193,7 @@ namespace {
 
 // Every rule of the keyboard's mark given again for the control under the
 // pointer: the extra state outweighs the control's own hover rule wherever
-// that stands in the sheet, so the ring shows where the pointer rests.
+// either stands in the sheet, so the ring shows where the pointer rests.
 QString ringOverHover(const QString &sheet)
 {
     static const QString mark = QStringLiteral("[keyboardFocus=\"true\"]");
@@ -249,19 +249,20 @@ QToolButton#titleBarBack[keyboardFocus="true"], QToolButton#titleBarAction[keybo
     border: 2px solid white; border-radius: 8px;
 }
 )");
-    const QString all = sheet.arg(css(surface), css(text))
-                            .arg(fieldPadding)
-                            .arg(css(border))
-                            .arg(radiusField)
-                            .arg(css(accent), css(brand))
-                            .arg(titlePointSize)
-                            .arg(css(ghost))
-                        + controlsStyleSheet()
-                        // Tab shell
-                        + shellSheet()
-                        // Each area's own, in the order the areas added them
-                        + allAreaRules();
-    return all + ringOverHover(all);
+    const QString shared = sheet.arg(css(surface), css(text))
+                               .arg(fieldPadding)
+                               .arg(css(border))
+                               .arg(radiusField)
+                               .arg(css(accent), css(brand))
+                               .arg(titlePointSize)
+                               .arg(css(ghost))
+                           + controlsStyleSheet()
+                           // Tab shell
+                           + shellSheet();
+    // Each area's own, in the order the areas added them, last; the ring's
+    // rules for a control under the pointer outweigh hover wherever they stand.
+    const QString areas = allAreaRules();
+    return shared + ringOverHover(shared + areas) + areas;
 }
 
 QString scopedRules(const QString &scope, const QString &rules)

@@ -1676,6 +1676,11 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), one);
         QTRY_VERIFY2(one->property("keyboardFocus").toBool(), "the keys on \"1\" unmarked");
         QVERIFY2(keyring::shown(one), "\"1\" shows no ring");
+        screen.close();
+        // A window of its own on purpose: not one the walks of the demos met.
+        for (RouteKeysApp *walked : {m_shop.get(), m_restaurant.get(), m_acted.get()})
+            if (walked)
+                (void)walked->others.take();
     }
 
     // No rule for a control under the pointer draws it in the ring's amber,
