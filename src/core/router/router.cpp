@@ -109,12 +109,18 @@ QPointer<QWidget> focusBackOf(const QWidget *page)
 }
 
 // The keys back on `focusBack` once its screen shows again, ringed when the
-// keyboard closed the page; false when it is gone or elsewhere.
-bool giveFocusBack(const QPointer<QWidget> &focusBack, const QWidget *screen)
+// keyboard closed the page; false when it is gone or elsewhere. Still busy
+// with the action that opened the page (a button that handed its keys on),
+// it takes them once active again; meanwhile they wait on its screen.
+bool giveFocusBack(const QPointer<QWidget> &focusBack, QWidget *screen)
 {
-    if (!focusBack || !screen || !screen->isAncestorOf(focusBack) || !focusBack->isVisible() ||
-        !focusBack->isEnabled())
+    if (!focusBack || !screen || !screen->isAncestorOf(focusBack) || !focusBack->isVisible())
         return false;
+    if (!focusBack->isEnabled()) {
+        screen->setFocus(Qt::OtherFocusReason);
+        ui::giveKeysOnceActive(focusBack);
+        return true;
+    }
     focusBack->setFocus(Qt::PopupFocusReason);
     return true;
 }
@@ -157,17 +163,8 @@ void takeFocus(QWidget *view, QWidget *screen)
     // it names to take them (a search), else its first stop, ringed as Tab
     // would have it.
     if (theme::keyboardUsedLast()) {
-        QWidget *stop = tookThem && (focused->focusPolicy() & Qt::TabFocus) ? const_cast<QWidget *>(focused) : nullptr;
-        if (QWidget *proxy = screen->focusProxy(); !stop && proxy && proxy->isVisible() && proxy->isEnabled())
-            stop = proxy;
-        for (QWidget *w = screen->nextInFocusChain(); !stop && w && w != screen; w = w->nextInFocusChain())
-            if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
-                stop = w;
-        if (stop) {
-            if (!stop->property("keyboardFocus").toBool())
-                ui::giveKeysAnew(stop, Qt::PopupFocusReason);
+        if (ui::showKeysOnPage(screen, tookThem ? const_cast<QWidget *>(focused) : nullptr))
             return;
-        }
         // A screen with no stop yet (its figures on their way): the keys stay
         // on the tab of the rail they chose it with.
         if (focused && focused->property("keyboardFocus").toBool() && !screen->isAncestorOf(focused))
@@ -441,7 +438,7 @@ QCoro::Task<QVariant> Router::open(QWidget *page)
     ui::markPage(page);
     // The control that opened the page (a card's Receipt) gets the keys
     // back when it closes, not the screen as a whole.
-    rememberOpener(page, QApplication::focusWidget(), stack());
+    rememberOpener(page, ui::keysOpener(QApplication::focusWidget()), stack());
     // The page shows where the screen beneath it is.
     const QString path = location();
     if (shownShell()) {
@@ -474,7 +471,7 @@ QCoro::Task<QVariant> Router::openPage(QWidget *from, QWidget *page)
     QWidget *window = from->window();
     PageAnswer *answer = attachAnswer(page);
     answer->m_cover = page;
-    if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == window)
+    if (QWidget *focused = ui::keysOpener(QApplication::focusWidget()); focused && focused->window() == window)
         answer->m_focusBack = focused;
     page->setProperty(overlayProperty, true);
     ui::markPage(page);
@@ -485,7 +482,10 @@ QCoro::Task<QVariant> Router::openPage(QWidget *from, QWidget *page)
     page->installEventFilter(answer);
     page->raise();
     page->show();
-    page->setFocus();
+    // Opened from the keyboard, the page shows where its keys are, as a
+    // screen the router shows does.
+    if (!theme::keyboardUsedLast() || !ui::showKeysOnPage(page))
+        page->setFocus();
     co_return co_await awaitAnswer(answer);
 }
 
@@ -504,6 +504,8 @@ void Router::answer(QWidget *page, const QVariant &result)
         // not on to the next widget of the window.
         if (focusBack && focusBack->isVisible() && focusBack->isEnabled())
             focusBack->setFocus(Qt::PopupFocusReason);
+        else if (focusBack && focusBack->isVisible())
+            ui::giveKeysOnceActive(focusBack);
         return;
     }
     if (Router *router = of(page); router && router->currentScreen() == page)
@@ -550,7 +552,7 @@ QWidget *Router::buildScreen(const routing::Route &route, const QVariant &extra)
 void Router::navigate(const QString &location, const QVariant &extra, bool asPush)
 {
     m_navigating = true;
-    QWidget *opener = QApplication::focusWidget();
+    QWidget *opener = ui::keysOpener(QApplication::focusWidget());
     const QString requested = pathOf(location);
     const routing::Resolution outcome = routing::resolve(m_appState.state(), pinnedToWarehouse(), requested);
     if (outcome.tooMany) {

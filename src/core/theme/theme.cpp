@@ -189,6 +189,38 @@ void preferEmojiFont(QWidget *widget)
     widget->setFont(font);
 }
 
+namespace {
+
+// Every rule of the keyboard's mark given again for the control under the
+// pointer: the extra state outweighs the control's own hover rule wherever
+// either stands in the sheet, so the ring shows where the pointer rests.
+QString ringOverHover(const QString &sheet)
+{
+    static const QString mark = QStringLiteral("[keyboardFocus=\"true\"]");
+    QString out;
+    for (const QString &rule : sheet.split(QLatin1Char('}'), Qt::SkipEmptyParts)) {
+        const qsizetype open = rule.indexOf(QLatin1Char('{'));
+        if (open < 0 || !rule.left(open).contains(mark))
+            continue;
+        QStringList hovered;
+        for (QString selector : rule.left(open).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            selector = selector.simplified();
+            const qsizetype at = selector.lastIndexOf(mark);
+            if (at < 0 || selector.contains(QStringLiteral(":hover")))
+                continue;
+            qsizetype end = selector.indexOf(QLatin1Char(' '), at);
+            if (end < 0)
+                end = selector.size();
+            hovered << selector.insert(end, QStringLiteral(":hover"));
+        }
+        if (!hovered.isEmpty())
+            out += hovered.join(QStringLiteral(", ")) + QLatin1Char(' ') + rule.mid(open).trimmed() + QStringLiteral(" }\n");
+    }
+    return out;
+}
+
+} // namespace
+
 QString styleSheet()
 {
     const QString sheet = QStringLiteral(R"(
@@ -217,18 +249,20 @@ QToolButton#titleBarBack[keyboardFocus="true"], QToolButton#titleBarAction[keybo
     border: 2px solid white; border-radius: 8px;
 }
 )");
-    return sheet.arg(css(surface), css(text))
-        .arg(fieldPadding)
-        .arg(css(border))
-        .arg(radiusField)
-        .arg(css(accent), css(brand))
-        .arg(titlePointSize)
-        .arg(css(ghost))
-        + controlsStyleSheet()
-        // Tab shell
-        + shellSheet()
-        // Each area's own, in the order the areas added them
-        + allAreaRules();
+    const QString shared = sheet.arg(css(surface), css(text))
+                               .arg(fieldPadding)
+                               .arg(css(border))
+                               .arg(radiusField)
+                               .arg(css(accent), css(brand))
+                               .arg(titlePointSize)
+                               .arg(css(ghost))
+                           + controlsStyleSheet()
+                           // Tab shell
+                           + shellSheet();
+    // Each area's own, in the order the areas added them, last; the ring's
+    // rules for a control under the pointer outweigh hover wherever they stand.
+    const QString areas = allAreaRules();
+    return shared + ringOverHover(shared + areas) + areas;
 }
 
 QString scopedRules(const QString &scope, const QString &rules)

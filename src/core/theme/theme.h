@@ -23,6 +23,7 @@ inline constexpr QRgb error = 0xFFEF4444;
 inline constexpr QRgb success = 0xFF059669;
 inline constexpr QRgb text = 0xFF0F172A;      // body text
 inline constexpr QRgb hint = 0xFF94A3B8;      // hint and placeholder text
+inline constexpr QRgb hoverEdge = hint;       // the edge of a control under the pointer: never the ring's amber
 inline constexpr QRgb border = 0xFFE2E8F0;
 inline constexpr QRgb ghost = 0xFFF1F5F9;
 inline constexpr QRgb ghostText = 0xFF334155;

@@ -121,9 +121,9 @@ void runAction(QWidget *widget, std::function<QCoro::Task<>(QPointer<QWidget>)> 
         return;
     widget->setProperty(busyProperty, true);
     ++g_running;
-    // A busy button with the keys hands them on: a sheet the work opens
-    // gives them back to it.
-    BottomSheet::followKeysHandedOn();
+    // A busy button with the keys hands them on: a sheet or page the work
+    // opens gives them back to it.
+    ui::followKeysHandedOn();
     followKeysOfRemadeControls();
     auto keys = std::make_shared<KeysHandedOn>();
     keys->holder = QApplication::focusWidget();

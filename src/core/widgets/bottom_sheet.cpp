@@ -76,37 +76,7 @@ QStringList fieldValues(const QWidget *body)
     return out;
 }
 
-// The control that had the keys when an action made it inactive (a busy
-// button: Qt hands its keys on to the next control, or round to the page's
-// first), and the control they went to: a sheet the action then opens
-// takes the first as its opener.
-struct HandedOn
-{
-    QPointer<QWidget> from;
-    QPointer<QWidget> to;
-};
-
-HandedOn &handedOn()
-{
-    static HandedOn last;
-    return last;
-}
-
 } // namespace
-
-void BottomSheet::followKeysHandedOn()
-{
-    static bool following = false;
-    if (following || !qApp)
-        return;
-    following = true;
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *old, QWidget *now) {
-        if (old && !old->isEnabled() && now && old->window() == now->window())
-            handedOn() = {old, now};
-        else if (now != handedOn().to)
-            handedOn() = {};
-    });
-}
 
 BottomSheet::BottomSheet(QWidget *from, double heightShare) : BottomSheet(from, Placement::Bottom, heightShare) {}
 
@@ -147,7 +117,7 @@ BottomSheet::BottomSheet(QWidget *from, Placement placement, double heightShare)
     m_from = from;
     m_followFocus =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
-    followKeysHandedOn();
+    ui::followKeysHandedOn();
     hide();
 }
 
@@ -193,12 +163,9 @@ QCoro::Task<bool> BottomSheet::open()
     m_askingToDiscard = false;
     m_openedFields = m_watchFields ? fieldValues(m_body) : QStringList();
     if (QWidget *window = parentWidget()) {
-        m_previousFocus = window->focusWidget();
         // The control that opened the sheet went inactive as its action
         // began and handed its keys on: the keys go back to it.
-        if (handedOn().from && !handedOn().from->isEnabled() && m_previousFocus
-            && m_previousFocus == handedOn().to && handedOn().from->window() == window->window())
-            m_previousFocus = handedOn().from;
+        m_previousFocus = ui::keysOpener(window->focusWidget());
         m_previousName = m_previousFocus ? ui::nameOnPage(m_previousFocus) : QString();
     }
     place();
@@ -268,14 +235,12 @@ void BottomSheet::giveKeysBack()
     if (opener && opener->isVisible() && !opener->isEnabled()) {
         // Still busy with the action that opened the sheet: it takes the
         // keys as soon as it is active again, unless they moved meanwhile.
-        opener->installEventFilter(this);
-        m_keysOnActive = opener;
         // Meanwhile they wait on its page, not in the sheet gone: a page the
         // action opens next gives them back there, and its end to the opener.
         if (const QWidget *focused = QApplication::focusWidget(); (!focused || isAncestorOf(focused)) && m_from &&
                                                                    m_from->isVisible())
             m_from->setFocus(Qt::OtherFocusReason);
-        m_keysMeanwhile = QApplication::focusWidget();
+        ui::giveKeysOnceActive(opener);
         return;
     }
     if (opener && opener->isVisible())
@@ -477,17 +442,6 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
 
 bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::EnabledChange && m_keysOnActive && watched == m_keysOnActive.data()) {
-        QWidget *opener = m_keysOnActive;
-        if (opener->isEnabled()) {
-            opener->removeEventFilter(this);
-            m_keysOnActive = nullptr;
-            const QWidget *focused = QApplication::focusWidget();
-            if (!m_open && opener->isVisible() && (!focused || focused == m_keysMeanwhile))
-                opener->setFocus(Qt::PopupFocusReason);
-        }
-        return QWidget::eventFilter(watched, event);
-    }
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
         place();
     if (watched == parentWidget() && event->type() == QEvent::ActivationChange && isActiveWindow()

@@ -110,10 +110,6 @@ public:
     // Places the body again, for a sheet as tall as its content whose
     // content grew or shrank while open.
     void refit();
-    // Starts following where the keys go when a control that has them is
-    // made inactive (a busy button hands them on), so that a sheet its
-    // action opens gives them back to it. Called before an action starts.
-    static void followKeysHandedOn();
 
 signals:
     void finished(bool accepted);
@@ -159,10 +155,6 @@ private:
     QPointer<QWidget> m_initialFocus;
     QPointer<QWidget> m_previousFocus; // the control that opened the sheet
     QString m_previousName;            // its names, to find it made anew
-    // The opener still busy when the sheet closed, and what had the keys
-    // then: it takes them once it is active again.
-    QPointer<QWidget> m_keysOnActive;
-    QPointer<QWidget> m_keysMeanwhile;
     QPointer<QWidget> m_from; // gets the keyboard back when nothing had it
     // Given the keys while the window had none (a dialog over it was just
     // closed): given them again, with the ring, once the window has them.

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -219,6 +220,96 @@ void giveKeptFocus(const KeptFocus &kept, QWidget *container, QWidget *fallback)
         if (up->isHidden() && !hiddenOnPurpose(up))
             up->show();
     target->setFocus(kept.ringed ? Qt::TabFocusReason : Qt::OtherFocusReason);
+}
+
+namespace {
+
+// The control that had the keys when it went inactive, and where they went.
+struct HandedOn
+{
+    QPointer<QWidget> from;
+    QPointer<QWidget> to;
+};
+
+HandedOn &handedOn()
+{
+    static HandedOn last;
+    return last;
+}
+
+// Waits for its opener to be active again (see giveKeysOnceActive).
+class KeysOnceActive : public QObject
+{
+public:
+    explicit KeysOnceActive(QWidget *opener) : QObject(opener), m_meanwhile(QApplication::focusWidget())
+    {
+        opener->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *opener = qobject_cast<QWidget *>(parent());
+        if (m_done || event->type() != QEvent::EnabledChange || watched != opener || !opener->isEnabled())
+            return false;
+        m_done = true;
+        opener->removeEventFilter(this);
+        const QWidget *focused = QApplication::focusWidget();
+        if (opener->isVisible() && (!focused || focused == m_meanwhile))
+            opener->setFocus(Qt::PopupFocusReason);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_meanwhile;
+    bool m_done = false;
+};
+
+} // namespace
+
+void followKeysHandedOn()
+{
+    static bool following = false;
+    if (following || !qApp)
+        return;
+    following = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *old, QWidget *now) {
+        if (old && !old->isEnabled() && now && old->window() == now->window())
+            handedOn() = {old, now};
+        else if (now != handedOn().to)
+            handedOn() = {};
+    });
+}
+
+QWidget *keysOpener(QWidget *focused)
+{
+    const HandedOn &last = handedOn();
+    if (focused && last.from && !last.from->isEnabled() && focused == last.to &&
+        last.from->window() == focused->window())
+        return last.from;
+    return focused;
+}
+
+void giveKeysOnceActive(QWidget *opener)
+{
+    if (opener)
+        new KeysOnceActive(opener);
+}
+
+bool showKeysOnPage(QWidget *page, QWidget *took)
+{
+    QWidget *stop = took && page->isAncestorOf(took) && (took->focusPolicy() & Qt::TabFocus) ? took : nullptr;
+    if (QWidget *proxy = page->focusProxy(); !stop && proxy && proxy->isVisible() && proxy->isEnabled())
+        stop = proxy;
+    for (QWidget *w = page->nextInFocusChain(); !stop && w && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            stop = w;
+    if (!stop)
+        return false;
+    if (!stop->hasFocus() || !stop->property("keyboardFocus").toBool())
+        giveKeysAnew(stop, Qt::PopupFocusReason);
+    return true;
 }
 
 void giveKeysAnew(QWidget *control, Qt::FocusReason reason)

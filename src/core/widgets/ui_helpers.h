@@ -95,6 +95,26 @@ void giveKeptFocus(const KeptFocus &kept, QWidget *container, QWidget *fallback)
 // ring): its ring then follows the reason given now.
 void giveKeysAnew(QWidget *control, Qt::FocusReason reason);
 
+// Starts following where the keys go when a control that has them is made
+// inactive (a busy button: Qt hands them on to the next control, or round
+// to the window's first). Called before an action starts.
+void followKeysHandedOn();
+// The control the keys on `focused` belong to: the one that handed them on
+// as it went inactive, while it still is; else `focused`. A sheet or page
+// opened meanwhile takes it as its opener.
+QWidget *keysOpener(QWidget *focused);
+// For `opener`, still inactive with the action that opened a sheet or page
+// now closed: the keys go to it as soon as it is active again, ringed as a
+// return gives them, unless they moved meanwhile from where they are now.
+void giveKeysOnceActive(QWidget *opener);
+
+// A page just shown from the keyboard (a screen, a step of one, a page laid
+// over the window) shows where its keys are: on `took` when the page took
+// them itself, else on what it names to take them (its focus proxy: a
+// search), else on its first stop; ringed as Tab would have them. False
+// when it has none of these yet (its figures on their way).
+bool showKeysOnPage(QWidget *page, QWidget *took = nullptr);
+
 // What a control is called on its page: its object name, accessible name
 // and caption, to find it again once its page made it anew.
 QString nameOnPage(const QWidget *widget);

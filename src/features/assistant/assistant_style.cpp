@@ -38,7 +38,7 @@ QLabel#userBubble { background: %6; color: white; border-radius: %7px; border-bo
     padding: 10px 14px; font-size: 14px; }
 QPushButton#suggestionChip { background: white; color: %6; border: 1px solid %2; border-radius: 16px;
     padding: 6px 14px; font-size: 12px; font-weight: bold; }
-QPushButton#suggestionChip:hover { border-color: %3; }
+QPushButton#suggestionChip:hover { border-color: %9; }
 QLineEdit#chatInput { background: %1; border: 1px solid %2; border-radius: 22px; padding: 10px 16px; font-size: 14px; }
 QLineEdit#chatInput:focus { border-color: %3; }
 QPushButton#chatSend { background: %6; color: white; border: none; border-radius: 22px; font-size: 16px; }
@@ -46,7 +46,8 @@ QPushButton#chatSend { background: %6; color: white; border: none; border-radius
                              .arg(hexOf(surface), hexOf(border), hexOf(accent), hexOf(text), hexOf(slate),
                                   hexOf(brand))
                              .arg(bubbleRadius)
-                             .arg(bubbleTailRadius);
+                             .arg(bubbleTailRadius)
+                             .arg(hexOf(hoverEdge));
     const QString command = QStringLiteral(R"(
 QWidget#voiceScreen, QWidget#voiceColumn, QScrollArea#voiceScroll, QScrollArea#voiceScroll > QWidget > DesktopMaxWidth
     { background: %1; }

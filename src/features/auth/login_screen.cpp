@@ -16,7 +16,9 @@
 #include "core/widgets/pin_dots.h"
 #include "core/widgets/screen_page.h"
 #include "core/widgets/tovra_toast.h"
+#include "core/widgets/ui_helpers.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -304,6 +306,7 @@ void LoginScreen::render()
     else if (flow.selected())
         face = m_pinEntry;
     const bool faceChanged = m_faces->currentWidget() != face;
+    const QWidget *stepBefore = m_faces->currentWidget() == m_restore ? m_restoreSteps->currentWidget() : nullptr;
     m_faces->setCurrentWidget(face);
 
     // Phone step.
@@ -343,11 +346,20 @@ void LoginScreen::render()
     m_restoreDots->setError(restorePin.error());
     m_restorePad->setEnabled(restorePin.padEnabled());
 
+    QWidget *step = face == m_restore ? m_restoreSteps->currentWidget() : face;
     if (faceChanged) {
         if (face == m_userList)
             m_phone->setFocus();
         else if (face == m_restore && flow.restoreStep() == 1)
             m_restorePhone->setFocus();
+    }
+    // A PIN step shown from the keyboard (Enter after the phone number)
+    // shows where its keys are: on its pad's first key, ringed.
+    const bool pinStep = step == m_pinEntry || (face == m_restore && flow.restoreStep() == 2);
+    if (pinStep && (faceChanged || step != stepBefore) && theme::keyboardUsedLast() && step->isVisible()) {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused || step->isAncestorOf(focused) || isAncestorOf(focused))
+            ui::showKeysOnPage(step, focused);
     }
     syncCountdown();
 }

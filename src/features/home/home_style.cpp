@@ -40,7 +40,7 @@ QPushButton#homeBigButton[kind="sale"] { background: %3; }
 QPushButton#homeBigButton[kind="agent"] { background: %11; }
 QToolButton#homeQuickButton { background: white; color: %9; border: 1px solid %7; border-radius: 12px;
     font-size: 12px; font-weight: bold; padding: 8px 4px; }
-QToolButton#homeQuickButton:hover { border-color: %3; }
+QToolButton#homeQuickButton:hover { border-color: %21; }
 QLabel#homeTip { background: %12; border: 1px solid %13; border-radius: 12px; color: %14;
     font-style: italic; font-size: 13px; padding: 12px; }
 QLabel#stockHead { color: white; font-size: 11px; font-weight: bold; }
@@ -173,7 +173,7 @@ QToolButton#homeQuickButton[keyboardFocus="true"] { border: 2px solid %2; paddin
         .arg(css(red), css(stripBand), css(border))
         .arg(radiusCard)
         .arg(css(text), css(ghostText), css(agentBlue), css(tipFill), css(tipBorder), css(tipText), css(rowAlt),
-             css(hint), css(green), css(slate), css(redFill), css(ghost)) +
+             css(hint), css(green), css(slate), css(redFill), css(ghost), css(hoverEdge)) +
            owner.arg(css(border), css(text), css(slate), css(hint), css(headerBand), css(tipText), css(green),
                      css(amber), css(red))
                .arg(css(surface), css(lossBand), css(lossText), css(greenFill), css(amberFill), css(redFill)) +

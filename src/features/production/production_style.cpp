@@ -21,7 +21,8 @@ QLabel#prSection { color: %1; font-size: 11px; font-weight: 800; letter-spacing:
 QPushButton[kind="prText"] { background: transparent; border: none; color: %2; font-weight: 700; padding: 4px 8px; }
 QPushButton#newProductTile { background: #FEF3C7; color: %2; border: 1px dashed %2; border-radius: 14px; padding: 14px; font-weight: 700; font-size: 14px; text-align: left; }
 QFrame#pipelineCard { background: white; border: 1px solid %3; border-radius: 16px; }
-QFrame#pipelineCard:hover, QFrame#pipelineCard[keyboardFocus="true"] { border-color: %2; }
+QFrame#pipelineCard:hover { border-color: %8; }
+QFrame#pipelineCard[keyboardFocus="true"] { border-color: %2; }
 QLabel#pipelineEmoji { border-radius: 12px; font-size: 22px; }
 QLabel#pipelineTitle { font-size: 11px; font-weight: 800; letter-spacing: 1px; background: transparent; }
 QLabel#pipelineFigure { color: %4; font-size: 18px; font-weight: 800; background: transparent; }
@@ -48,7 +49,7 @@ QPushButton#expiryClear { background: transparent; border: none; color: %7; font
                       .arg(QLatin1String(stage), cssAlpha(tint, 30), css(tint));
     }
     return scopedRules(QStringLiteral("production"), rules.arg(css(slate), css(accent), css(border), css(text),
-                                                               css(hint), css(surface), css(error))
+                                                               css(hint), css(surface), css(error), css(hoverEdge))
                                                          + stages);
 }
 

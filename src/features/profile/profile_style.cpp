@@ -36,7 +36,7 @@ QLabel#syncStatus { font-weight: bold; }
 PinField { lineedit-password-character: 8226; }
 QPushButton[kind="profileEntry"] { background: white; border: 1px solid %1; border-radius: %2px; text-align: left;
     padding: 0px 16px; color: %3; font-size: 14px; font-weight: bold; }
-QPushButton[kind="profileEntry"]:hover, QPushButton#moduleCard:hover { border-color: %5; }
+QPushButton[kind="profileEntry"]:hover, QPushButton#moduleCard:hover { border-color: %17; }
 AppButton[kind="outline"] { background: white; border: 1.5px solid %1; border-radius: %10px; color: %3;
     font-size: 14px; font-weight: bold; }
 AppButton[kind="outline"]:disabled { background: white; color: %9; }
@@ -59,7 +59,7 @@ QLabel#fieldLabel { color: %4; font-size: 12px; font-weight: bold; }
 )");
     sheet = sheet.arg(css(border)).arg(radiusCard).arg(css(text), css(slate), css(accent)).arg(profileAvatarRadius)
                 .arg(css(pendingText), css(success), css(hint)).arg(radiusField)
-                .arg(css(brand), css(error), css(errorSoft), css(errorBorder), css(errorText)).arg(css(ghost));
+                .arg(css(brand), css(error), css(errorSoft), css(errorBorder), css(errorText)).arg(css(ghost), css(hoverEdge));
     return sheet;
 }
 

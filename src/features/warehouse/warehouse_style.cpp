@@ -38,7 +38,7 @@ QPushButton#itemMatch { background: white; border: 1px solid %5; border-radius: 
 QTableWidget#ledgerTable { background: white; border: 1px solid %5; border-radius: 12px; gridline-color: %5; }
 )");
     return scopedRules(QStringLiteral("warehouse"),
-                       rules.arg(css(slate), css(surface), css(text), css(brand), css(border), css(accent)));
+                       rules.arg(css(slate), css(surface), css(text), css(brand), css(border), css(hoverEdge)));
 }
 
 } // namespace warehouseStyle

@@ -14,8 +14,10 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/card_list.h"
 #include "core/widgets/keyed_list_model.h"
+#include "core/widgets/num_pad.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/agent_desk/pos_entry_sheet.h"
+#include "features/auth/login_screen.h"
 #include "features/screens.h"
 #include "shared/models/business.h"
 #include "support/demo_records.h"
@@ -1490,6 +1492,24 @@ void routeKeysBackOn(RouteKeysApp &a, const QString &step, const QString &where)
         QTest::keyClick(a.window.windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
 }
 
+// Whether `image`'s band along its edge (3 pixels deep) holds the ring's
+// amber: an edge drawn as the ring is.
+bool routeKeysEdgeAmber(const QImage &image)
+{
+    const QColor ring = QColor::fromRgba(theme::accent);
+    const auto amber = [&](QRgb pixel) {
+        const QColor c = QColor::fromRgba(pixel);
+        return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 60;
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool edge = x < 3 || y < 3 || x >= image.width() - 3 || y >= image.height() - 3;
+            if (edge && amber(image.pixel(x, y)))
+                return true;
+        }
+    return false;
+}
+
 } // namespace
 
 class TstRouteKeys : public QObject
@@ -1607,6 +1627,122 @@ private slots:
             qWarning("%s", qPrintable(fault));
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 stops show no ring, the style's box, lie out "
                                                              "of view or keep the keys (above)").arg(faults.size())));
+    }
+
+    // Sign In's and Restore's PIN steps, reached by Enter after the phone
+    // number: the keys on the pad's "1", ringed.
+    void pinStepsReachedByKeysShowTheRing_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("sign in") << false;
+        QTest::newRow("restore") << true;
+    }
+    void pinStepsReachedByKeysShowTheRing()
+    {
+        QFETCH(bool, restore);
+        ScreenFixture s;
+        s.f.db->saveBusiness(Business::fromJson(s.f.fake.business()));
+        AppUser owner;
+        owner.id = s.f.ownerId;
+        owner.bizId = s.f.bizId;
+        owner.name = QStringLiteral("Ada Obi");
+        owner.phone = StoreFixture::ownerPhone;
+        owner.pin = QStringLiteral("2580");
+        owner.role = UserRole::owner;
+        owner.createdAt = DateTime::fromLocal(2025, 1, 2, 9, 0);
+        s.f.db->saveUser(owner);
+        s.start();
+        LoginScreen screen(s.args());
+        screen.resize(1024, 700);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QWidget *phone = routeKeysReady(&screen, QStringLiteral("phoneField"));
+        QVERIFY(phone);
+        QTRY_COMPARE(QApplication::focusWidget(), phone);
+        if (restore) {
+            QWidget *link = routeKeysReady(&screen, QStringLiteral("restoreLink"));
+            QVERIFY(link);
+            routeKeysEnter(link);
+            phone = routeKeysReady(&screen, QStringLiteral("restorePhoneField"));
+            QVERIFY(phone);
+            QTRY_COMPARE(QApplication::focusWidget(), phone);
+        }
+        QTest::keyClicks(phone, StoreFixture::ownerPhone);
+        QTest::keyClick(phone, Qt::Key_Return);
+        auto *pad = qobject_cast<NumPad *>(routeKeysReady(&screen, restore ? QStringLiteral("restoreNumPad") : QStringLiteral("numPad")));
+        QVERIFY(pad);
+        QWidget *one = pad->keyButton(QStringLiteral("1"));
+        QTRY_COMPARE(QApplication::focusWidget(), one);
+        QTRY_VERIFY2(one->property("keyboardFocus").toBool(), "the keys on \"1\" unmarked");
+        QVERIFY2(keyring::shown(one), "\"1\" shows no ring");
+        screen.close();
+        // A window of its own on purpose: not one the walks of the demos met.
+        for (RouteKeysApp *walked : {m_shop.get(), m_restaurant.get(), m_acted.get()})
+            if (walked)
+                (void)walked->others.take();
+    }
+
+    // No rule for a control under the pointer draws it in the ring's amber,
+    // in any area's rules: hover never looks like the keys.
+    void noHoverTakesTheRingsColour()
+    {
+        const QString ring = theme::css(theme::accent);
+        QStringList faults;
+        for (const QString &rule : theme::styleSheet().split(QLatin1Char('}'), Qt::SkipEmptyParts)) {
+            const qsizetype open = rule.indexOf(QLatin1Char('{'));
+            if (open < 0)
+                continue;
+            const QString body = rule.mid(open);
+            for (const QString &selector : rule.left(open).split(QLatin1Char(',')))
+                if (selector.contains(QStringLiteral(":hover")) && !selector.contains(QStringLiteral("keyboardFocus")) &&
+                    body.contains(ring, Qt::CaseInsensitive))
+                    faults << selector.simplified();
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // A control under the resting pointer: hover draws no edge in the
+    // ring's amber while the keys are elsewhere, and the ring shows once
+    // the keys reach it (hover does not hide it).
+    void hoverNeitherHidesNorCopiesTheRing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("menu tile") << "/menu" << "menuTile_reports";
+        QTest::newRow("pipeline card") << "/production" << "pipelineCard";
+        QTest::newRow("profile entry") << "/profile" << "staffEntry";
+    }
+    void hoverNeitherHidesNorCopiesTheRing()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, control);
+        RouteKeysApp &a = app(RouteKeysApp::Demo::shop);
+        QVERIFY(a.started);
+        QWidget *screen = a.go(path);
+        QVERIFY2(screen, qPrintable(path));
+        QWidget *stop = routeKeysReady(screen, control);
+        QVERIFY2(stop, qPrintable(control));
+        // The keys on another stop of the page, the pointer resting on this one.
+        QWidget *other = routeKeysFirstStop(screen);
+        if (other == stop)
+            other = stop->nextInFocusChain();
+        QVERIFY(other && other != stop);
+        routeKeysGiveKeys(other);
+        for (QWidget *up = stop->parentWidget(); up; up = up->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(up))
+                scroll->ensureWidgetVisible(stop);
+        QTest::mouseMove(stop, stop->rect().center());
+        QTRY_VERIFY2(stop->underMouse(), "the pointer does not rest on it");
+        QCoreApplication::processEvents();
+        const QImage hovered = stop->grab().toImage();
+        QVERIFY2(!routeKeysEdgeAmber(hovered), "hover alone draws an edge in the ring's amber");
+        routeKeysGiveKeys(stop);
+        QTRY_VERIFY(stop->property("keyboardFocus").toBool());
+        QVERIFY(stop->underMouse());
+        QVERIFY2(keyring::shown(stop), "under the pointer, the keys show no ring");
+        QVERIFY2(routeKeysEdgeAmber(stop->grab().toImage()), "under the pointer, the ring is not amber");
+        QTest::mouseMove(&a.window, QPoint(1, 1));
     }
 
     // Sheets and screens where the keys were found short, each opened as a
@@ -2722,21 +2858,67 @@ private slots:
             },
             {}};
 
-        // A report generated: back from its preview, the keys are on
-        // "Generate & View PDF".
-        QTest::newRow("report preview") << RouteKeysRow{
-            Demo::shop, QStringLiteral("/reports"),
+        // Financial Reports opened by Enter on its Menu tile (so shown in
+        // the Menu tab, beside the side rail), a report chosen by Enter on
+        // its card and generated by Enter on "Generate & View PDF", reached
+        // by Tab from the card: back from its preview, the keys are on that
+        // button, not on the page's back arrow.
+        for (const char *card : {"salesReportCard", "posReportCard"})
+            QTest::newRow(qPrintable(QStringLiteral("report preview ") + QLatin1String(card))) << RouteKeysRow{
+                Demo::shop, QStringLiteral("/menu"),
+                [card = QString::fromLatin1(card)](RouteKeysApp &a, QWidget *menuTab) -> QWidget * {
+                    QWidget *tile = routeKeysFind(menuTab, QStringLiteral("menuTile_reports"));
+                    if (!tile)
+                        return nullptr;
+                    routeKeysEnter(tile);
+                    if (!QTest::qWaitFor([&] { return a.router->location() == u"/reports" && runningActions() == 0; }, 10000))
+                        return nullptr;
+                    QWidget *screen = a.router->currentScreen();
+                    QWidget *chosen = routeKeysReady(screen, card);
+                    QWidget *generate = routeKeysReady(screen, QStringLiteral("generateReportButton"));
+                    if (!chosen || !generate)
+                        return nullptr;
+                    routeKeysEnter(chosen);
+                    for (int press = 0; press < 30 && QApplication::focusWidget() != generate; ++press)
+                        QTest::keyClick(a.window.windowHandle(), Qt::Key_Tab);
+                    if (QApplication::focusWidget() != generate)
+                        return nullptr;
+                    QTest::keyClick(a.window.windowHandle(), Qt::Key_Return);
+                    switch (routeKeysLeavePreview(a, screen, QStringLiteral("the report's preview"), RouteKeysWait::idle)) {
+                    case RouteKeysBack::back: break;
+                    case RouteKeysBack::keysNowhere: return screen;
+                    case RouteKeysBack::failed: return nullptr;
+                    }
+                    routeKeysBackOn(a, QStringLiteral("back from the preview"), QStringLiteral("generateReportButton"));
+                    return screen;
+                },
+                {}};
+
+        // The barcode labels of an item printed from its detail sheet by
+        // Enter on "🏷 Print Barcode Label": the preview opens with the keys
+        // on its first stop, ringed (Enter answers there), and back from it
+        // they are on that button again.
+        QTest::newRow("barcode labels preview") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock"),
             [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
-                QWidget *generate = routeKeysReady(screen, QStringLiteral("generateReportButton"));
-                if (!generate)
+                QWidget *body = routeKeysItemDetail(a, screen);
+                QWidget *print = body ? routeKeysReady(body, QStringLiteral("detailPrintLabel")) : nullptr;
+                if (!print)
                     return nullptr;
-                routeKeysEnter(generate);
-                switch (routeKeysLeavePreview(a, screen, QStringLiteral("the report's preview"), RouteKeysWait::idle)) {
-                case RouteKeysBack::back: break;
-                case RouteKeysBack::keysNowhere: return screen;
-                case RouteKeysBack::failed: return nullptr;
-                }
-                routeKeysBackOn(a, QStringLiteral("back from the preview"), QStringLiteral("generateReportButton"));
+                routeKeysEnter(print);
+                QWidget *preview = routeKeysFind(&a.window, QStringLiteral("reportPreview"));
+                if (!preview)
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("the labels' preview opened"));
+                if (QWidget *focused = QApplication::focusWidget(); focused && !preview->isAncestorOf(focused))
+                    a.notes << QStringLiteral("the labels' preview opened: the keys are on ") + routeKeysName(focused) +
+                                   QStringLiteral(", not on the preview");
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the labels' preview")))
+                    return screen;
+                const QPointer<QWidget> shown = preview;
+                if (!QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the labels' preview"), QStringLiteral("detailPrintLabel"));
                 return screen;
             },
             {}};
