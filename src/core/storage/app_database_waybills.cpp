@@ -338,17 +338,14 @@ void AppDatabase::recordDispatch(const Waybill &waybill, bool atService, const Q
         }
     }
     // Taken here without a deduction call of its own: the dispatch's call
-    // (or the service's answer to the ask) takes it there. What left which
-    // batch goes with the call, so that a refusal puts it back.
-    QJsonArray taken;
+    // (or the service's answer to the ask) takes it there. The batches it
+    // left are the call's until it has gone.
     QList<std::pair<QString, QString>> touched;
     for (const WaybillItem &line : waybill.items) {
         if (!line.itemId || line.qty < 1)
             continue;
-        for (const FefoTake &take : takeFefo(*line.itemId, line.qty, warehouseId)) {
-            taken.append(QJsonObject{{QStringLiteral("batch_id"), take.batchId}, {QStringLiteral("qty"), take.taken}});
+        for (const FefoTake &take : takeFefo(*line.itemId, line.qty, warehouseId))
             touched << std::pair{QStringLiteral("inventory_batches"), take.batchId};
-        }
         recomputeItemQty(*line.itemId);
         touched << std::pair{QStringLiteral("inventory"), *line.itemId};
     }
@@ -357,10 +354,9 @@ void AppDatabase::recordDispatch(const Waybill &waybill, bool atService, const Q
     row.insert(QStringLiteral("synced"), 1);
     insert(kWaybills, row);
     if (!atService) {
-        QJsonObject body = waybillPushPayload(waybill);
-        body.insert(QStringLiteral("taken"), taken);
         touched << std::pair{kWaybills, waybill.id};
-        background::callKeyed(*this, apicall::dispatchWaybill(body), requestKey, waybill.bizId, touched);
+        background::callKeyed(*this, apicall::dispatchWaybill(waybillPushPayload(waybill)), requestKey, waybill.bizId,
+                              touched);
     }
     tx.commit();
 }
@@ -630,45 +626,19 @@ void AppDatabase::cancelWaybillsOf(const QJsonObject &row)
     tx.commit();
 }
 
-void AppDatabase::undoRefusedDispatch(const QJsonObject &row)
+QStringList AppDatabase::undoRefusedDispatch(const QJsonObject &row)
 {
-    Transaction tx(*this);
-    QSet<QString> items;
-    const QString now = nowLocal().toIso();
-    // The stock goes back to the batches it left (the service still holds it).
-    for (const QJsonValue &value : callBody(row).value(QStringLiteral("taken")).toArray()) {
-        const QJsonObject take = value.toObject();
-        const QString batchId = take.value(QStringLiteral("batch_id")).toString();
-        const qint64 qty = take.value(QStringLiteral("qty")).toInteger();
-        const QVariant itemId =
-            scalar(QStringLiteral("SELECT item_id FROM inventory_batches WHERE id = ?"), {batchId});
-        if (!itemId.isValid() || qty <= 0)
-            continue;
-        exec(QStringLiteral("UPDATE inventory_batches SET qty = qty + ?, updated_at = ? WHERE id = ?"),
-             {qty, now, batchId});
-        items.insert(itemId.toString());
-    }
-    for (const QString &itemId : std::as_const(items))
-        recomputeItemQty(itemId);
+    // What left the warehouse is not put back on this computer's copy: the
+    // undo writes what the service holds there.
     cancelWaybillsOf(row);
-    tx.commit();
+    return {};
 }
 
-void AppDatabase::undoRefusedReceipt(const QJsonObject &row)
+QStringList AppDatabase::undoRefusedReceipt(const QJsonObject &row)
 {
-    Transaction tx(*this);
-    QSet<QString> items;
+    QStringList items;
     // The batches it added here never reached the service: they go.
-    for (const QJsonValue &value : callBody(row).value(QStringLiteral("batches")).toArray()) {
-        const QString batchId = value.toObject().value(QStringLiteral("id")).toString();
-        const QVariant itemId =
-            scalar(QStringLiteral("SELECT item_id FROM inventory_batches WHERE id = ?"), {batchId});
-        if (!itemId.isValid())
-            continue;
-        exec(QStringLiteral("DELETE FROM inventory_batches WHERE id = ?"), {batchId});
-        items.insert(itemId.toString());
-    }
-    for (const QString &itemId : std::as_const(items))
-        recomputeItemQty(itemId);
-    tx.commit();
+    for (const QJsonValue &value : callBody(row).value(QStringLiteral("batches")).toArray())
+        dropBatchNeverHeld(value.toObject().value(QStringLiteral("id")).toString(), items);
+    return items;
 }
