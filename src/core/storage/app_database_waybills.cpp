@@ -338,14 +338,18 @@ void AppDatabase::recordDispatch(const Waybill &waybill, bool atService, const Q
         }
     }
     // Taken here without a deduction call of its own: the dispatch's call
-    // (or the service's answer to the ask) takes it there. The batches it
-    // left are the call's until it has gone.
+    // (or the service's answer to the ask) takes it there. What left which
+    // batch goes with the call; those batches are the call's until it has
+    // gone.
+    QJsonArray taken;
     QList<std::pair<QString, QString>> touched;
     for (const WaybillItem &line : waybill.items) {
         if (!line.itemId || line.qty < 1)
             continue;
-        for (const FefoTake &take : takeFefo(*line.itemId, line.qty, warehouseId))
+        for (const FefoTake &take : takeFefo(*line.itemId, line.qty, warehouseId)) {
+            taken.append(QJsonObject{{QStringLiteral("batch_id"), take.batchId}, {QStringLiteral("qty"), take.taken}});
             touched << std::pair{QStringLiteral("inventory_batches"), take.batchId};
+        }
         recomputeItemQty(*line.itemId);
         touched << std::pair{QStringLiteral("inventory"), *line.itemId};
     }
@@ -354,9 +358,10 @@ void AppDatabase::recordDispatch(const Waybill &waybill, bool atService, const Q
     row.insert(QStringLiteral("synced"), 1);
     insert(kWaybills, row);
     if (!atService) {
+        QJsonObject body = waybillPushPayload(waybill);
+        body.insert(QStringLiteral("taken"), taken);
         touched << std::pair{kWaybills, waybill.id};
-        background::callKeyed(*this, apicall::dispatchWaybill(waybillPushPayload(waybill)), requestKey, waybill.bizId,
-                              touched);
+        background::callKeyed(*this, apicall::dispatchWaybill(body), requestKey, waybill.bizId, touched);
     }
     tx.commit();
 }
