@@ -80,6 +80,7 @@ struct Position;
 struct Supplier;
 struct SyncResult;
 struct SyncState;
+class SyncRunSlot;
 
 namespace sql {
 class Statement;
@@ -663,13 +664,31 @@ public:
     // are settled first.
     QCoro::Task<bool> transferBatchAtService(QString batchId, QString toLocationId, int qty, QString note,
                                              QString requestKey);
+    // The stock items a refused move, dispatch or receipt touched, as the
+    // service holds them now (readStockForUndo), for its undo. While it is
+    // kept, no pull begins (one going already goes on).
+    struct StockAtService
+    {
+        QString bizId;
+        QMap<QString, QJsonObject> items; // by item id, with their batches
+        std::shared_ptr<SyncRunSlot> pullSlot;
+    };
+    // Reads `itemIds` from the service now, before the refusal is recorded
+    // here; none when one of them could not be read, or the sync is held
+    // back.
+    QCoro::Task<std::optional<StockAtService>> readStockForUndo(QString bizId, QStringList itemIds);
     // Undoes here what a call the service refused for good had done (its
-    // pending_calls row): a refused batch transfer puts the stock back at
-    // its source, drops its row at the destination and cancels its waybill;
-    // a refused dispatch puts the stock back at the warehouse and cancels
-    // its waybill; a refused receipt takes the stock it added back out.
-    // Other kinds keep what they did. The caller's transaction.
-    void undoRefusedCall(const QJsonObject &row);
+    // pending_calls row): a refused batch transfer drops its row at the
+    // destination and cancels its waybill; a refused dispatch cancels its
+    // waybill; a refused receipt takes the batches it added back out. The
+    // stock they touched then holds `stock`, the service's figures, written
+    // as the pull writes them (a row waiting for a push or a call of its
+    // own keeps its figure) and kept so by a pull going; without them
+    // nothing is put back on this computer's older copy, which would show
+    // more than there is once a pull adds what the act that won made: the
+    // figures stay as the act left them, and the next pull brings the
+    // service's. Other kinds keep what they did. The caller's transaction.
+    void undoRefusedCall(const QJsonObject &row, const std::optional<StockAtService> &stock = std::nullopt);
     // The waybills a refused call names among the rows it touches (a
     // dispatch's, a transfer's) marked cancelled here, and the service told.
     void cancelWaybillsOf(const QJsonObject &row);
@@ -845,8 +864,8 @@ public:
     // warehouse holds less of by now takes what it holds); otherwise a
     // line it cannot cover is refused as above and the dispatch is queued
     // (with `requestKey`) for the service, which refuses it whole when its
-    // warehouse holds less: undoRefusedCall then puts the stock back and
-    // cancels the waybill.
+    // warehouse holds less: undoRefusedCall then cancels the waybill and
+    // writes the warehouse's stock as the service holds it.
     void recordDispatch(const Waybill &waybill, bool atService = false, const QString &requestKey = {});
     // Adds the stored waybill's lines at its destination and marks it
     // received. A waybill already received, or without a destination, adds
@@ -1017,9 +1036,19 @@ private:
     // (the call waits for the batch's first push, which carries what the
     // batch received).
     int takeFromBatch(const QString &batchId, int qty);
-    // What a refused dispatch or receipt did here, undone (undoRefusedCall).
-    void undoRefusedDispatch(const QJsonObject &row);
-    void undoRefusedReceipt(const QJsonObject &row);
+    // What a refused move, dispatch or receipt did here, undone
+    // (undoRefusedCall), but for its stock's figures; the items whose
+    // figures it changed.
+    QStringList undoRefusedTransfer(const QJsonObject &row);
+    QStringList undoRefusedDispatch(const QJsonObject &row);
+    QStringList undoRefusedReceipt(const QJsonObject &row);
+    // Removes batch `batchId`, made here by an act the service refused (it
+    // never held it); its item joins `items`.
+    void dropBatchNeverHeld(const QString &batchId, QStringList &items);
+    // Writes the items of `stock` as the pull writes them, in the caller's
+    // transaction; a pull going keeps every row of them as written
+    // (app_database_fresh_reads.cpp).
+    void writeStockAtService(const StockAtService &stock);
     // Restores qty = the sum of the item's batches and cost_price = their
     // quantity-weighted cost (kept when no batch holding stock has a cost).
     // Only a changed cost marks the item for its push: the service adds up

@@ -115,25 +115,35 @@ QList<QList<Row>> changedRows(const QString &filePath, const QList<QJsonObject> 
     return rows;
 }
 
-// The slot of a pull, taken once the pull going now (if any) has ended: a
-// row the service takes while a read is on its way keeps what it holds
-// here, as the read may be older than that push or call. None when the
-// background sync is held, or the store went while it waited.
+// The slot of a pull, when no pull is going (nor the sync held): a row the
+// service takes while a read is on its way keeps what it holds here, as the
+// read may be older than that push or call.
+std::unique_ptr<SyncRunSlot> pullSlotNow(AppDatabase &database)
+{
+    auto slot = std::make_unique<SyncRunSlot>(database, SyncRun::Pull);
+    if (!*slot)
+        return {};
+    const std::shared_ptr<SyncState> state = database.syncState();
+    state->settledRows.clear();
+    state->settledCallIds.clear();
+    return slot;
+}
+
+// The slot of a pull (pullSlotNow), taken once the pull going now (if any)
+// has ended. None when the background sync is held, or the store went
+// while it waited.
 QCoro::Task<std::unique_ptr<SyncRunSlot>> holdAsAPull(AppDatabase &database)
 {
     using namespace std::chrono_literals;
     const std::shared_ptr<SyncState> state = database.syncState();
     std::unique_ptr<SyncRunSlot> slot;
-    while (!(slot = std::make_unique<SyncRunSlot>(database, SyncRun::Pull)) || !*slot) {
-        slot.reset();
+    while (!(slot = pullSlotNow(database))) {
         if (syncPaused(database))
             co_return std::unique_ptr<SyncRunSlot>();
         co_await QCoro::sleepFor(20ms);
         if (state->storeGone())
             co_return std::unique_ptr<SyncRunSlot>();
     }
-    state->settledRows.clear();
-    state->settledCallIds.clear();
     co_return slot;
 }
 
@@ -161,18 +171,20 @@ bool writeReadBack(AppDatabase &db, const SyncState &sync, const QString &bizId,
 }
 
 // An item read from the service, with its batches, written as the pull
-// writes it. An item kept as it is here still holds the sum of its
-// batches, of which the service's figures may just have been written.
-void writeItemRead(StoreSql &sql, const QJsonObject &object, const QString &itemId,
-                   const remote_rows::Context &context)
+// writes it; its rows. An item kept as it is here still holds the sum of
+// its batches, of which the service's figures may just have been written.
+QList<Row> writeItemRead(StoreSql &sql, const QJsonObject &object, const QString &itemId,
+                         const remote_rows::Context &context)
 {
     remote_rows::ListWriter writer(sql, context);
-    writer.writeObject(remote_rows::inventoryItem(object, context));
+    const QList<Row> rows = remote_rows::inventoryItem(object, context);
+    writer.writeObject(rows);
     const QString sum = QStringLiteral("(SELECT COALESCE(SUM(b.qty), 0) FROM inventory_batches b "
                                        "WHERE b.item_id = inventory.id)");
     sql.exec(
         QStringLiteral("UPDATE inventory SET qty = %1 WHERE id = ? AND is_serialized = 0 AND qty IS NOT %1").arg(sum),
         {itemId});
+    return rows;
 }
 
 // How one record is read from the service, and written here.
@@ -296,6 +308,53 @@ QCoro::Task<bool> AppDatabase::readItemFromServiceNow(QString bizId, QString ite
     };
     const bool read = co_await readOneBack(*this, bizId, itemId, "stock item", std::move(fetch), std::move(write));
     co_return read;
+}
+
+QCoro::Task<std::optional<AppDatabase::StockAtService>> AppDatabase::readStockForUndo(QString bizId,
+                                                                                      QStringList itemIds)
+{
+    if (itemIds.isEmpty() || syncPaused(*this))
+        co_return std::nullopt;
+    const std::shared_ptr<SyncState> state = m_sync;
+    StockAtService stock;
+    stock.bizId = bizId;
+    // A pull going is not waited for: the undo is kept from it.
+    stock.pullSlot = pullSlotNow(*this);
+    try {
+        for (const QString &itemId : std::as_const(itemIds)) {
+            const QJsonObject item = co_await api().fetchInventoryItem(itemId);
+            stock.items.insert(itemId, item);
+        }
+    } catch (const std::exception &error) {
+        qInfo() << "the stock of a refused call was not read from the service:" << error.what();
+        co_return std::nullopt;
+    }
+    if (state->storeGone() || syncPaused(*this))
+        co_return std::nullopt;
+    co_return stock;
+}
+
+void AppDatabase::writeStockAtService(const StockAtService &stock)
+{
+    remote_rows::Context context;
+    context.bizId = stock.bizId;
+    context.readBack = true;
+    Transaction tx(*this);
+    StoreSql sql(*this);
+    context.settledRows = remote_rows::withFiguresOf(sql, m_sync->settledRows);
+    context.settledCallIds = m_sync->settledCallIds;
+    QMap<QString, QStringList> read;
+    for (auto it = stock.items.cbegin(); it != stock.items.cend(); ++it) {
+        for (const Row &row : writeItemRead(sql, it.value(), it.key(), context))
+            read[row.table] << row.values.value(QStringLiteral("id")).toVariant().toString();
+    }
+    // A pull going read the service before this: every row of these items
+    // stays as the service holds it now, written or already so here.
+    tx.afterCommit([state = m_sync, read] {
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            state->settledWhilePulling(it.key(), it.value());
+    });
+    tx.commit();
 }
 
 QCoro::Task<bool> AppDatabase::readRunFromServiceNow(QString bizId, QString runId)

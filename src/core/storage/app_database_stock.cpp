@@ -612,58 +612,66 @@ QCoro::Task<AskedFirst> askFirst(AppDatabase &db, ApiCall call, QString requestK
     }
 }
 
-void AppDatabase::undoRefusedCall(const QJsonObject &row)
+void AppDatabase::undoRefusedCall(const QJsonObject &row, const std::optional<StockAtService> &stock)
 {
     const QString kind = row.value(QStringLiteral("kind")).toString();
-    if (kind == QLatin1String("dispatch_waybill")) {
-        undoRefusedDispatch(row);
+    Transaction tx(*this);
+    QStringList items;
+    if (kind == QLatin1String("dispatch_waybill"))
+        items = undoRefusedDispatch(row);
+    else if (kind == QLatin1String("receive_waybill"))
+        items = undoRefusedReceipt(row);
+    else if (kind == QLatin1String("transfer_batch"))
+        items = undoRefusedTransfer(row);
+    else
         return;
+    for (const QString &itemId : std::as_const(items))
+        recomputeItemQty(itemId);
+    if (stock) {
+        try {
+            writeStockAtService(*stock);
+        } catch (const std::exception &error) {
+            // Undone all the same: the next pull brings the service's figures.
+            qWarning() << "the service's stock was not written with a refused call's undo:" << error.what();
+        }
     }
-    if (kind == QLatin1String("receive_waybill")) {
-        undoRefusedReceipt(row);
-        return;
-    }
-    if (kind != QLatin1String("transfer_batch"))
-        return;
+    tx.commit();
+}
+
+QStringList AppDatabase::undoRefusedTransfer(const QJsonObject &row)
+{
     // Its waybill, if one was made, never arrives.
     cancelWaybillsOf(row);
+    // The row made at the destination is the batch the call touches besides
+    // its source (named by its path): the service never held it. What left
+    // the source is not put back here.
     const QStringList parts = row.value(QStringLiteral("path")).toString().split(u'/', Qt::SkipEmptyParts);
     const qsizetype at = parts.lastIndexOf(QStringLiteral("transfer"));
     if (at < 1)
-        return;
+        return {};
     const QString sourceId = parts.at(at - 1);
-    // The row made at the destination is the batch the call touches.
-    QString targetId;
+    QStringList items;
     const QString batchPrefix = kBatches + u'/';
     const QJsonArray touches =
         QJsonDocument::fromJson(row.value(QStringLiteral("touches")).toString().toUtf8()).array();
     for (const QJsonValue &touched : touches) {
-        if (touched.toString().startsWith(batchPrefix))
-            targetId = touched.toString().mid(batchPrefix.size());
+        if (!touched.toString().startsWith(batchPrefix))
+            continue;
+        const QString targetId = touched.toString().mid(batchPrefix.size());
+        if (targetId != sourceId)
+            dropBatchNeverHeld(targetId, items);
     }
-    const qint64 qty =
-        QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object().value(QStringLiteral("qty")).toInteger();
-    Transaction tx(*this);
-    const auto source =
-        selectOne(QStringLiteral("SELECT item_id, qty FROM inventory_batches WHERE id = ? LIMIT 1"), {sourceId});
-    if (!source || qty <= 0)
+    return items;
+}
+
+void AppDatabase::dropBatchNeverHeld(const QString &batchId, QStringList &items)
+{
+    const QVariant itemId = scalar(QStringLiteral("SELECT item_id FROM inventory_batches WHERE id = ?"), {batchId});
+    if (!itemId.isValid())
         return;
-    const QString itemId = source->value(QStringLiteral("item_id")).toString();
-    // What is left of the moved stock at the destination goes back (some
-    // of it may have been sold there since).
-    qint64 back = qty;
-    if (!targetId.isEmpty()) {
-        const auto target = selectOne(
-            QStringLiteral("SELECT qty FROM inventory_batches WHERE id = ? AND item_id = ? LIMIT 1"), {targetId, itemId});
-        if (target) {
-            back = std::clamp<qint64>(target->value(QStringLiteral("qty")).toInteger(), 0, qty);
-            exec(QStringLiteral("DELETE FROM inventory_batches WHERE id = ?"), {targetId});
-        }
-    }
-    exec(QStringLiteral("UPDATE inventory_batches SET qty = qty + ?, updated_at = ? WHERE id = ?"),
-         {back, nowLocal().toIso(), sourceId});
-    recomputeItemQty(itemId);
-    tx.commit();
+    exec(QStringLiteral("DELETE FROM inventory_batches WHERE id = ?"), {batchId});
+    if (!items.contains(itemId.toString()))
+        items << itemId.toString();
 }
 
 void AppDatabase::adjustWarehouseStock(const std::optional<QString> &actorId, const std::optional<QString> &actorName,

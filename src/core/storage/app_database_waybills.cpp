@@ -348,7 +348,8 @@ void AppDatabase::recordDispatch(const Waybill &waybill, bool atService, const Q
     }
     // Taken here without a deduction call of its own: the dispatch's call
     // (or the service's answer to the ask) takes it there. What left which
-    // batch goes with the call, so that a refusal puts it back.
+    // batch goes with the call; those batches are the call's until it has
+    // gone.
     QJsonArray taken;
     QList<std::pair<QString, QString>> touched;
     for (const WaybillItem &line : waybill.items) {
@@ -680,45 +681,19 @@ void AppDatabase::cancelWaybillsOf(const QJsonObject &row)
     tx.commit();
 }
 
-void AppDatabase::undoRefusedDispatch(const QJsonObject &row)
+QStringList AppDatabase::undoRefusedDispatch(const QJsonObject &row)
 {
-    Transaction tx(*this);
-    QSet<QString> items;
-    const QString now = nowLocal().toIso();
-    // The stock goes back to the batches it left (the service still holds it).
-    for (const QJsonValue &value : callBody(row).value(QStringLiteral("taken")).toArray()) {
-        const QJsonObject take = value.toObject();
-        const QString batchId = take.value(QStringLiteral("batch_id")).toString();
-        const qint64 qty = take.value(QStringLiteral("qty")).toInteger();
-        const QVariant itemId =
-            scalar(QStringLiteral("SELECT item_id FROM inventory_batches WHERE id = ?"), {batchId});
-        if (!itemId.isValid() || qty <= 0)
-            continue;
-        exec(QStringLiteral("UPDATE inventory_batches SET qty = qty + ?, updated_at = ? WHERE id = ?"),
-             {qty, now, batchId});
-        items.insert(itemId.toString());
-    }
-    for (const QString &itemId : std::as_const(items))
-        recomputeItemQty(itemId);
+    // What left the warehouse is not put back on this computer's copy: the
+    // undo writes what the service holds there.
     cancelWaybillsOf(row);
-    tx.commit();
+    return {};
 }
 
-void AppDatabase::undoRefusedReceipt(const QJsonObject &row)
+QStringList AppDatabase::undoRefusedReceipt(const QJsonObject &row)
 {
-    Transaction tx(*this);
-    QSet<QString> items;
+    QStringList items;
     // The batches it added here never reached the service: they go.
-    for (const QJsonValue &value : callBody(row).value(QStringLiteral("batches")).toArray()) {
-        const QString batchId = value.toObject().value(QStringLiteral("id")).toString();
-        const QVariant itemId =
-            scalar(QStringLiteral("SELECT item_id FROM inventory_batches WHERE id = ?"), {batchId});
-        if (!itemId.isValid())
-            continue;
-        exec(QStringLiteral("DELETE FROM inventory_batches WHERE id = ?"), {batchId});
-        items.insert(itemId.toString());
-    }
-    for (const QString &itemId : std::as_const(items))
-        recomputeItemQty(itemId);
-    tx.commit();
+    for (const QJsonValue &value : callBody(row).value(QStringLiteral("batches")).toArray())
+        dropBatchNeverHeld(value.toObject().value(QStringLiteral("id")).toString(), items);
+    return items;
 }

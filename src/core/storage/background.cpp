@@ -555,8 +555,8 @@ QList<std::pair<QString, QString>> touchedRowsOf(const QJsonObject &row)
     return rows;
 }
 
-// Whether a refusal of a call of `kind` is undone here by putting stock back
-// or taking it out (AppDatabase::undoRefusedCall).
+// Whether a refusal of a call of `kind` is undone here in its stock
+// (AppDatabase::undoRefusedCall).
 bool undoesStock(const QString &kind)
 {
     return kind == QLatin1String("transfer_batch") || kind == QLatin1String("dispatch_waybill")
@@ -791,18 +791,24 @@ QString idBeforeAction(const QString &path)
 
 // What a refused one-time act leaves here is undone where it can be, in
 // the transaction that marks it refused: a run's output the service did
-// not take leaves the stock, a refused transfer puts the stock back at its
-// source. An undo that fails leaves the call marked refused all the same.
-void settleRefusedCall(AppDatabase &database, const QJsonObject &row, const QString &error)
+// not take leaves the stock; a refused move, dispatch or receipt leaves
+// its stock as the service holds it (`stock`, read just before). An undo
+// that fails leaves the call marked refused all the same.
+void settleRefusedCall(AppDatabase &database, const QJsonObject &row, const QString &error,
+                       const std::optional<AppDatabase::StockAtService> &stock)
 {
-    // The undo stands over a pull that read the service before the refusal.
-    database.keepFromPullGoing();
+    // The undo stands over a pull that read the service before the
+    // refusal; one that could not read the service's stock writes no
+    // figure that pull should not write over.
+    const QString kind = row.value(QStringLiteral("kind")).toString();
+    if (!undoesStock(kind) || stock)
+        database.keepFromPullGoing();
     try {
-        if (row.value(QStringLiteral("kind")).toString() == QLatin1String("complete_production_batch"))
+        if (kind == QLatin1String("complete_production_batch"))
             database.settleRefusedRunOutput(idBeforeAction(row.value(QStringLiteral("path")).toString()),
                                             refusedAsGone(error));
         else
-            database.undoRefusedCall(row);
+            database.undoRefusedCall(row, stock);
     } catch (const std::exception &failure) {
         qWarning() << "a refused call was not undone here:" << failure.what();
     }
@@ -906,44 +912,46 @@ QCoro::Task<background::OutboxRun> runOutbox(AppDatabase *database, std::shared_
                 if (failure && outcome == Outcome::Refused) {
                     QJsonObject refusedRow = row;
                     refusedRow.insert(QStringLiteral("last_error"), *failure);
+                    const QString bizId = row.value(QStringLiteral("biz_id")).toString();
+                    // A move, dispatch or receipt undone here leaves the
+                    // items it touched as the service holds them, never this
+                    // computer's copy (which the act that won may have
+                    // changed) with the stock put back: they are read first,
+                    // while the call still holds their rows against a pull.
+                    std::optional<AppDatabase::StockAtService> stock;
+                    if (undoesStock(call.kind) && !bizId.isEmpty()) {
+                        const QStringList items = itemsTouched(row);
+                        stock = co_await database->readStockForUndo(bizId, items);
+                        if (state->storeGone()) {
+                            stopped = true;
+                            break;
+                        }
+                    }
                     {
                         // Marked refused together with what it undoes here.
                         Transaction tx(*database);
                         StoreSql(*database).exec(QStringLiteral("UPDATE pending_calls SET attempts = attempts + 1, "
                                                                 "last_error = ?, refused_at = ? WHERE seq = ?"),
                                                  {*failure, nowLocal().toIso(), seq});
-                        settleRefusedCall(*database, refusedRow, *failure);
+                        settleRefusedCall(*database, refusedRow, *failure, stock);
                         tx.commit();
                     }
+                    stock.reset();
                     refused.insert(seq, background::refusedRowLine(*database, refusedRow));
-                    settledWhilePulling(*state, row);
+                    // The undo of a move, dispatch or receipt keeps from a
+                    // pull going only the service's rows it wrote: the rest
+                    // of this computer's copy is no newer than that pull.
+                    if (!undoesStock(call.kind))
+                        settledWhilePulling(*state, row);
                     // A run's output recorded on another computer: the
                     // service just answered, so the run as it holds it (that
                     // output, its item's stock) is read and stored now,
                     // rather than the run waiting for its output here until
                     // the next pull.
-                    const QString bizId = row.value(QStringLiteral("biz_id")).toString();
                     if (call.kind == QLatin1String("complete_production_batch") && refusedAsHeld(*failure)
                         && !bizId.isEmpty()) {
                         const QString runId = idBeforeAction(call.path);
                         co_await database->readRunFromServiceNow(bizId, runId);
-                        if (state->storeGone()) {
-                            stopped = true;
-                            break;
-                        }
-                    }
-                    // A move, dispatch or receipt undone here put the stock
-                    // back on this computer's copy, which the act that won
-                    // may have changed: the items it touched are read from
-                    // the service now, so that they show the service's
-                    // figures at once, never that copy with the stock put back.
-                    if (undoesStock(call.kind) && !bizId.isEmpty()) {
-                        const QStringList items = itemsTouched(row);
-                        for (const QString &itemId : items) {
-                            co_await database->readItemFromServiceNow(bizId, itemId);
-                            if (state->storeGone())
-                                break;
-                        }
                         if (state->storeGone()) {
                             stopped = true;
                             break;

@@ -27,8 +27,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -588,11 +591,132 @@ void receiveAsked(AppDatabase &db, const Waybill &waybill, const QString &staffN
     db.receiveWaybillAtBranch(waybill, staff, staffName, there, key);
 }
 
+// What an offline act of this computer that the service refuses does with
+// Peak Milk (another computer's act on the same stock reached it first).
+enum class MilkAct {
+    Move,     // moves 15 of the 25 to Lekki; the other computer moved 20
+    Dispatch, // dispatches 60 of the 78 to the Main Shop; the other computer dispatched 60 to Lekki, received there
+    Receipt,  // receives a shipment of 60 at Lekki that the other computer received first
+};
+
+// Every figure of one item the store's file holds at each commit that
+// changed it: the sum of its batches and the item's own quantity. Temporary
+// triggers read them on the store's connection as each statement changes
+// the item or a batch of it, and the figures last read are taken when the
+// transaction commits, so no state a screen could read is passed over.
+class FiguresOnEachCommit
+{
+public:
+    FiguresOnEachCommit(AppDatabase &db, const QString &itemId) : m_sql(db)
+    {
+        const QVariant handle = m_sql.db().driver()->handle();
+        m_handle = *static_cast<sqlite3 *const *>(handle.constData());
+        sqlite3_create_function(m_handle, "figures_seen", 2, SQLITE_UTF8, this, &FiguresOnEachCommit::seen, nullptr,
+                                nullptr);
+        const QString read = QStringLiteral("SELECT figures_seen((SELECT COALESCE(SUM(qty), 0) FROM "
+                                            "inventory_batches WHERE item_id = '%1'), (SELECT qty FROM inventory "
+                                            "WHERE id = '%1'));")
+                                 .arg(itemId);
+        for (const char *table : {"inventory_batches", "inventory"}) {
+            const QString itemColumn = qstrcmp(table, "inventory") == 0 ? QStringLiteral("id") : QStringLiteral("item_id");
+            for (const char *change : {"INSERT", "UPDATE", "DELETE"}) {
+                const QString row = qstrcmp(change, "DELETE") == 0 ? QStringLiteral("OLD") : QStringLiteral("NEW");
+                const QString name = QStringLiteral("figures_%1_%2").arg(QLatin1String(table), QLatin1String(change));
+                m_sql.exec(QStringLiteral("CREATE TEMP TRIGGER %1 AFTER %2 ON %3 WHEN %4.%5 = '%6' BEGIN %7 END")
+                               .arg(name, QLatin1String(change), QLatin1String(table), row, itemColumn, itemId, read));
+                m_triggers << name;
+            }
+        }
+        sqlite3_commit_hook(m_handle, &FiguresOnEachCommit::committed, this);
+        sqlite3_rollback_hook(m_handle, &FiguresOnEachCommit::rolledBack, this);
+    }
+    ~FiguresOnEachCommit()
+    {
+        sqlite3_commit_hook(m_handle, nullptr, nullptr);
+        sqlite3_rollback_hook(m_handle, nullptr, nullptr);
+        for (const QString &name : std::as_const(m_triggers))
+            m_sql.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
+    }
+    FiguresOnEachCommit(const FiguresOnEachCommit &) = delete;
+    FiguresOnEachCommit &operator=(const FiguresOnEachCommit &) = delete;
+
+    // The batches' sum and the item's quantity after each commit, in order.
+    QList<std::pair<qint64, qint64>> figures;
+
+    qint64 highest() const
+    {
+        qint64 most = 0;
+        for (const auto &[batches, item] : figures)
+            most = std::max({most, batches, item});
+        return most;
+    }
+
+private:
+    static void seen(sqlite3_context *context, int, sqlite3_value **values)
+    {
+        auto *self = static_cast<FiguresOnEachCommit *>(sqlite3_user_data(context));
+        self->m_pending = std::pair{sqlite3_value_int64(values[0]), sqlite3_value_int64(values[1])};
+        sqlite3_result_null(context);
+    }
+    static int committed(void *self)
+    {
+        auto *figures = static_cast<FiguresOnEachCommit *>(self);
+        if (figures->m_pending)
+            figures->figures << *figures->m_pending;
+        figures->m_pending.reset();
+        return 0;
+    }
+    static void rolledBack(void *self) { static_cast<FiguresOnEachCommit *>(self)->m_pending.reset(); }
+
+    AppDatabaseTestAccess m_sql;
+    sqlite3 *m_handle = nullptr;
+    QStringList m_triggers;
+    std::optional<std::pair<qint64, qint64>> m_pending;
+};
+
+// `act` made on this computer with the service down, and the other
+// computer's act on the same stock taken by the service; this computer's
+// call still waits. The service's Peak Milk comes to 25 (a move) or 78.
+void milkActRefusedLater(StoreFixture &f, OtherComputer &other, MilkAct act)
+{
+    if (act == MilkAct::Move) {
+        f.fake.scriptReply(QStringLiteral("/api/inventory/batches/b-milk/transfer/"), {503}, -1, "POST");
+        QVERIFY(f.db->transferBatch(QStringLiteral("b-milk"), kLekki, 15, QString()));
+        QVERIFY(other.db->transferBatch(QStringLiteral("b-milk"), kLekki, 20, QString()));
+        sendAll(f, *f.db);
+        f.fake.clearScripts();
+        sendAll(f, *other.db);
+        return;
+    }
+    if (act == MilkAct::Dispatch) {
+        f.fake.scriptReply(kDispatchPath, {503}, -1, "POST");
+        f.db->dispatchWaybillFromWarehouse(f.bizId, kApapa, milkLines(60), QString(), QStringLiteral("staff-1"),
+                                           QStringLiteral("Bola"), kMainShop);
+        const Waybill toLekki = other.db->dispatchWaybillFromWarehouse(
+            f.bizId, kApapa, milkLines(60), QString(), QStringLiteral("staff-2"), QStringLiteral("Ada"), kLekki);
+        sendAll(f, *f.db);
+        f.fake.clearScripts();
+        sendAll(f, *other.db);
+        receiveAsked(*other.db, toLekki, QStringLiteral("Chidi"));
+        sendAll(f, *other.db);
+        return;
+    }
+    const std::optional<Waybill> shipment = waybillOn(*other.db, f.bizId, f.db->getWaybills(f.bizId).value(0).id);
+    QVERIFY(shipment.has_value());
+    f.fake.scriptReply(QStringLiteral("/api/inventory/waybills/%1/receive/").arg(shipment->id), {503}, -1, "POST");
+    receiveAsked(*f.db, *shipment, QStringLiteral("Bola"));
+    sendAll(f, *f.db);
+    f.fake.clearScripts();
+    receiveAsked(*other.db, *shipment, QStringLiteral("Chidi"));
+    sendAll(f, *other.db);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FormOnTwo)
 Q_DECLARE_METATYPE(StockAct)
 Q_DECLARE_METATYPE(RiceTake)
+Q_DECLARE_METATYPE(MilkAct)
 
 class TestTwoComputers : public QObject
 {
@@ -2203,6 +2327,74 @@ private Q_SLOTS:
         QCOMPARE(stockOf(*f.db, kMilk), 25);
         QCOMPARE(itemQtyOf(*f.db, kMilk), 25);
         QCOMPARE(f.db->getPendingSyncCount(f.bizId), 0);
+    }
+
+    // Another computer's act on the same stock reached the service first, so
+    // this computer's move, dispatch or receipt, made offline, is refused
+    // when it is sent, while a pull that read the service before the
+    // refusal is on its way. Across the refusal the file never holds more
+    // of the item than the service has: the undo writes the service's
+    // figures at once, which that pull leaves as they are, never this
+    // computer's older copy with the stock put back (which a pull landing
+    // next would add the other computer's stock to). When the service's
+    // figures cannot be read, nothing is put back; the pull brings them.
+    void aRefusalNeverShowsMoreStockThanTheServiceHas_data()
+    {
+        QTest::addColumn<MilkAct>("act");
+        QTest::addColumn<bool>("serviceRead");
+        QTest::newRow("a move") << MilkAct::Move << true;
+        QTest::newRow("a dispatch") << MilkAct::Dispatch << true;
+        QTest::newRow("a receipt") << MilkAct::Receipt << true;
+        QTest::newRow("a move, the item not read") << MilkAct::Move << false;
+        QTest::newRow("a dispatch, the item not read") << MilkAct::Dispatch << false;
+        QTest::newRow("a receipt, the item not read") << MilkAct::Receipt << false;
+    }
+    void aRefusalNeverShowsMoreStockThanTheServiceHas()
+    {
+        QFETCH(MilkAct, act);
+        QFETCH(bool, serviceRead);
+        StoreFixture f;
+        seedWarehouseMilk(f, act == MilkAct::Move ? 25 : 78);
+        if (act == MilkAct::Receipt) {
+            f.db->dispatchWaybillFromWarehouse(f.bizId, kApapa, milkLines(60), QString(), QStringLiteral("staff-1"),
+                                               QStringLiteral("Bola"), kLekki);
+            sendAll(f, *f.db);
+        }
+        OtherComputer other(f);
+        milkActRefusedLater(f, other, act);
+        const qint64 atService = serviceStock(f, kMilk).second;
+        QCOMPARE(atService, act == MilkAct::Move ? qint64(25) : qint64(78));
+        QCOMPARE(f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls")).toInt(), 1);
+        if (!serviceRead)
+            f.fake.scriptReply(QStringLiteral("/api/inventory/%1/").arg(kMilk), {503}, -1, "GET");
+
+        FiguresOnEachCommit seen(*f.db, kMilk);
+        f.fake.holdAnswers(QStringLiteral("/api/inventory/"));
+        QCoro::Task<AppDatabase::PullResult> pull = f.db->pullRecentChanges(f.bizId);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        f.fake.stopHolding();
+        QCoro::Task<int> sending = background::sendPendingCalls(*f.db);
+        QTRY_COMPARE(
+            f.sql().scalar(QStringLiteral("SELECT COUNT(*) FROM pending_calls WHERE refused_at IS NOT NULL")).toInt(), 1);
+        f.fake.releaseAnswers();
+        QVERIFY(waitTask(std::move(pull)).complete);
+        waitTask(std::move(sending));
+        QVERIFY(f.waitForBackground());
+
+        QVERIFY(!seen.figures.isEmpty());
+        QVERIFY2(seen.highest() <= atService,
+                 qPrintable(QStringLiteral("%1 held where the service has %2").arg(seen.highest()).arg(atService)));
+        // Read, the service's figures are what the refusal's commit leaves.
+        if (serviceRead)
+            QCOMPARE(seen.figures.first(), std::make_pair(atService, atService));
+        QCOMPARE(f.db->refusedTransferLines(f.bizId).size(), 1);
+        QCOMPARE(stockOf(*f.db, kMilk), atService);
+        QCOMPARE(itemQtyOf(*f.db, kMilk), atService);
+        f.fake.clearScripts();
+        pullWhole(f, *f.db);
+        QCOMPARE(stockOf(*f.db, kMilk), atService);
+        QCOMPARE(itemQtyOf(*f.db, kMilk), atService);
+        QCOMPARE(serviceStock(f, kMilk), std::make_pair(atService, atService));
     }
 
     // A batch this computer made with the service down (a shipment received

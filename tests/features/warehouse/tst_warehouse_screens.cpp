@@ -765,8 +765,8 @@ private slots:
     // Sent while the service was down, a dispatch of 6 is refused when it
     // comes back (another computer sent 8 of the 10 meanwhile) and undone
     // here with no pull after it: the page reads again at once and shows
-    // what the service holds, the 2 the other computer left (never this
-    // computer's older 10).
+    // what the service holds, the 2 the other computer left and their cost
+    // (never this computer's older 10, nor the cost worked out from them).
     void aDispatchUndoneAfterARefusalIsReadAgain()
     {
         WarehouseSetup s;
@@ -788,8 +788,15 @@ private slots:
         const background::OutboxRun run = waitTask(background::drainPendingCalls(*s.f.db));
         QCOMPARE(run.refused.size(), 1);
         QCOMPARE(s.heldAt(kWh), 2);
-        QTRY_COMPARE(statValue(page, "whStockValue"), QStringLiteral("STOCK VALUE|₦228"));
+        // The 2 of the June batch, at its ₦120, as the service costs them.
+        QTRY_COMPARE(statValue(page, "whStockValue"), QStringLiteral("STOCK VALUE|₦240"));
         QTRY_VERIFY(!page->logShown().isEmpty() && page->logShown().first().isCancelled());
+        // Nor is that cost sent over the service's.
+        QVERIFY(s.f.waitForBackground());
+        for (const QJsonObject &item : s.f.fake.collection(QStringLiteral("/api/inventory/"))) {
+            if (item.value(QStringLiteral("id")).toString() == kRice)
+                QCOMPARE(item.value(QStringLiteral("cost_price")).toDouble(), 120.0);
+        }
     }
 
     // A shipment sent here from another warehouse is confirmed in the log;
