@@ -68,8 +68,8 @@ QPushButton#quickSaleClose { background: %1; color: %8; border: 2px solid transp
 QPushButton#quickSaleClose:hover { background: %5; }
 QPushButton#quickSaleClose[keyboardFocus="true"] { border-color: %3; }
 QPushButton#scanButton { background: white; border: 1.5px solid %5; border-radius: 10px; font-size: 18px; min-width: 44px; min-height: 40px; }
-QPushButton[chosen="false"] { background: white; color: %6; border: 1px solid %5; border-radius: 16px; padding: 6px 14px; font-weight: 600; }
-QPushButton[chosen="true"] { background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 700; }
+QPushButton[chosen="false"] { background: white; color: %6; border: 1px solid %5; border-radius: %15px; padding: 6px 14px; font-weight: 600; }
+QPushButton[chosen="true"] { background: %3; color: white; border: none; border-radius: %15px; padding: 6px 14px; font-weight: 700; }
 QFrame[tile="true"] { background: white; border: 1px solid %5; border-radius: 14px; }
 QFrame[tile="true"][inCart="true"] { background: %7; border: 2px solid %2; }
 QFrame[tile="true"][keyboardFocus="true"] { border: 2px solid %3; }
@@ -123,7 +123,8 @@ AppButton#payCashButton:disabled, AppButton#payPosButton:disabled, AppButton#pay
 )");
     return sheet.arg(css(surface), css(brand), css(accent), css(error), css(border), css(ghostText), css(brandTint),
                      css(text), css(slate))
-        .arg(css(success), css(posBlue), css(transferIndigo), cssAlpha(slate, fadedAlpha), cssAlpha(white, 50));
+        .arg(css(success), css(posBlue), css(transferIndigo), cssAlpha(slate, fadedAlpha), cssAlpha(white, 50))
+        .arg(chipRadius);
 }
 
 } // namespace salesStyle
