@@ -91,7 +91,7 @@ QFrame#cartLine { background: %1; border-radius: 12px; }
 QLabel#cartLineName { color: %8; font-weight: 700; }
 QLabel#customPriceTag { color: %3; font-size: 10px; font-weight: 700; }
 QPushButton#linePrice { color: %9; background: transparent; border: none; text-align: left; padding: 0; }
-QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: 2px solid transparent; border-radius: 13px; min-width: 22px; max-width: 22px; min-height: 22px; max-height: 22px; padding: 0; font-weight: 900; color: white; outline: none; }
+QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: 2px solid transparent; border-radius: %16px; min-width: 22px; max-width: 22px; min-height: 22px; max-height: 22px; padding: 0; font-weight: 900; color: white; outline: none; }
 QPushButton#lineMinus, QPushButton#lineDelete { background: %4; }
 QPushButton#linePlus { background: %10; }
 QPushButton#lineMinus[keyboardFocus="true"], QPushButton#linePlus[keyboardFocus="true"], QPushButton#lineDelete[keyboardFocus="true"] { border-color: %3; }
@@ -124,7 +124,8 @@ AppButton#payCashButton:disabled, AppButton#payPosButton:disabled, AppButton#pay
     return sheet.arg(css(surface), css(brand), css(accent), css(error), css(border), css(ghostText), css(brandTint),
                      css(text), css(slate))
         .arg(css(success), css(posBlue), css(transferIndigo), cssAlpha(slate, fadedAlpha), cssAlpha(white, 50))
-        .arg(chipRadius);
+        .arg(chipRadius)
+        .arg(lineButtonRadius);
 }
 
 } // namespace salesStyle

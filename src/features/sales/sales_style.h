@@ -24,6 +24,7 @@ inline constexpr int cartPanelWidth = 360;
 // A category chip of the till, as its rules draw it: half its height (28,
 // its text and padding), a pill; more would draw it square.
 inline constexpr int chipRadius = 14;
+inline constexpr int lineButtonRadius = 13; // a cart line's red −, 🗑 and +, as its rules draw them
 // The cart beside the grid in the quick sale sheet (at most 680 wide): the
 // grid keeps three columns of tiles.
 inline constexpr int sheetCartPanelWidth = 250;

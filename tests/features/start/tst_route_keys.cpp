@@ -639,8 +639,8 @@ QRgb routeKeysMostCommon(const QHash<QRgb, int> &counts)
 
 // What is wrong with a ring, from a picture with it and one without: drawn
 // in another colour than the theme's for what it goes round (amber; over an
-// amber fill the white band that parts the amber ring from it, which is
-// what changes there); empty when right.
+// amber or red fill the white band that parts the amber ring from it, which
+// is what changes there); empty when right.
 QString routeKeysRingColourIn(const QImage &ringed, const QImage &plain)
 {
     if (ringed.size() != plain.size())
@@ -664,7 +664,22 @@ QString routeKeysRingColourIn(const QImage &ringed, const QImage &plain)
         return QStringLiteral(" shows no ring");
     const QRgb colour = routeKeysMostCommon(drawn);
     const QRgb over = routeKeysMostCommon(under);
-    const QRgb wanted = theme::keyRingParted(over) ? theme::white : theme::keyRingOn(over);
+    if (theme::keyRingParted(over)) {
+        // Over an amber fill only the band changes what shows (the ring is
+        // the fill's colour); over a red one the amber ring as well.
+        int band = 0;
+        int all = 0;
+        for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+            all += it.value();
+            if (routeKeysColourDistance(it.key(), theme::white) <= 90)
+                band += it.value();
+        }
+        if (band * 8 < all)
+            return QStringLiteral(" is ringed in %1 over %2, not parted from it by the theme's white band")
+                .arg(theme::css(colour), theme::css(over));
+        return {};
+    }
+    const QRgb wanted = theme::keyRingOn(over);
     if (routeKeysColourDistance(colour, wanted) > 90)
         return QStringLiteral(" is ringed in %1 over %2, not the theme's %3")
             .arg(theme::css(colour), theme::css(over), theme::css(wanted));
