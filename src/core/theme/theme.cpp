@@ -147,7 +147,12 @@ QRgb keyRingOn(QRgb around)
 
 bool keyRingParted(QRgb fill)
 {
-    return amberLike(fill);
+    // Red to orange as well (a danger button): the amber ring, next to it,
+    // hardly shows.
+    const QColor c = QColor::fromRgba(fill);
+    const int hue = c.hsvHue();
+    const bool redLike = (hue >= 0 && hue < 25) || hue >= 340;
+    return amberLike(fill) || (redLike && c.hsvSaturation() > 120 && c.value() > 150);
 }
 
 void drawKeyRing(QPainter &painter, const QRectF &rect, qreal radius, QRgb around)

@@ -137,8 +137,8 @@ bool keyboardUsedLast();
 // colour over such an edge.
 inline constexpr int keyRingWidth = 2;
 QRgb keyRingOn(QRgb around);
-// Over an amber fill (an amber button, a card's amber action) the ring
-// stays amber and a white band of its width parts it from the fill.
+// Over an amber or red fill (an amber or danger button, a card's amber action)
+// the ring stays amber and a white band of its width parts it from the fill.
 bool keyRingParted(QRgb fill);
 // Draws the ring just inside `rect` round what is filled with `around`:
 // amber, parted from an amber fill.

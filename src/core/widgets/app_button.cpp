@@ -112,6 +112,19 @@ bool AppButton::hitButton(const QPoint &pos) const
     return !m_loading && QPushButton::hitButton(pos);
 }
 
+bool AppButton::focusNextPrevChild(bool next)
+{
+    // Qt moves the keys of a control switched off on as by Tab: loading,
+    // they wait on what holds the button instead, where they move nothing
+    // into view (the ring follows Tab, a scrolled page its focus).
+    QWidget *holder = parentWidget();
+    if (m_loading && !isEnabled() && hasFocus() && holder && !holder->focusProxy()) {
+        holder->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QPushButton::focusNextPrevChild(next);
+}
+
 void AppButton::keyPressEvent(QKeyEvent *event)
 {
     if (m_loading) {
@@ -136,8 +149,8 @@ void AppButton::paintEvent(QPaintEvent *)
         option.text.clear();
     QStylePainter painter(this);
     painter.drawControl(QStyle::CE_PushButton, option);
-    // On an amber fill (the accent variant, or a fill an area gives) the
-    // keyboard's amber ring is parted from the fill, so that it shows.
+    // On an amber or red fill (the accent and danger variants, or a fill an
+    // area gives) the keyboard's amber ring is parted from it, so that it shows.
     if (const QRgb fill = palette().color(QPalette::Button).rgba(); theme::keyRingParted(fill))
         theme::paintKeyRing(this, painter, QRectF(rect()), theme::radiusButton, fill);
     if (!m_loading)

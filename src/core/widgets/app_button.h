@@ -37,6 +37,9 @@ public:
     void setEnabled(bool on);
     bool isEnabledByCaller() const { return m_enabled; }
 
+    // Loading with the keys, it leaves them waiting on what holds it (not
+    // handed on to the next control, which a scrolled page would scroll
+    // to), for the work's end or a sheet it opens to give them back.
     bool isLoading() const { return m_loading; }
     void setLoading(bool on);
 
@@ -49,6 +52,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void repolish();

@@ -330,7 +330,8 @@ QList<QWidget *> BottomSheet::focusables() const
 
 bool BottomSheet::holdsOrCovers(const QWidget *widget) const
 {
-    if (widget == this || m_body->isAncestorOf(widget))
+    // (The body itself holds the keys of a busy button of it meanwhile.)
+    if (widget == this || widget == m_body || m_body->isAncestorOf(widget))
         return true;
     // Another window (a dialog), or a widget of this window laid over the
     // sheet: a sibling raised after it is drawn above it.

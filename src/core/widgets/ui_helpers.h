@@ -30,11 +30,11 @@ QString literalCaption(const QString &text);
 // value has replaced its hint.
 QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent = nullptr);
 
-// A button a screen's style rule fills with amber (a chosen chip, a big
-// "Record Sale"), whose rounded edge has `radius`: while the keyboard gave
-// it the keys its ring is drawn over what the rules draw, amber and parted
-// from the fill, as an AppButton's is (theme::drawKeyRing). On another fill
-// the rules' own ring shows.
+// A button a screen's style rule fills with amber or red (a chosen chip, a
+// "Record Sale", a cart line's −), whose rounded edge has `radius`: with the
+// keys from the keyboard its ring is drawn over what the rules draw, amber and
+// parted from the fill, as an AppButton's is (theme::drawKeyRing). On another
+// fill the rules' own ring shows.
 void ringOverAmberFill(QWidget *button, qreal radius);
 
 // Sets the property `name` the style sheet selects on and restyles the

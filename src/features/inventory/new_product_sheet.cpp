@@ -4,6 +4,7 @@
 
 #include "core/providers/shared_data.h"
 #include "core/storage/app_database.h"
+#include "core/theme/theme.h"
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/confirm_dialog.h"
@@ -450,8 +451,16 @@ void NewProductSheet::save()
                 const QString message = productform::unpricedMessage(name);
                 const QString answer = productform::unpricedConfirmText(QStringLiteral("Save"));
                 const bool go = co_await confirmAction(this, title, message, answer, true);
-                if (!self || !go)
+                if (!self)
                     co_return;
+                if (!go) {
+                    // Not saved without it: the keys go to the price asked
+                    // about, brought into view.
+                    m_selling->setFocus(theme::keyboardUsedLast() ? Qt::TabFocusReason : Qt::OtherFocusReason);
+                    if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("newProductScroll")))
+                        scroll->ensureWidgetVisible(m_selling);
+                    co_return;
+                }
             }
             const DateTime now = nowLocal();
             const InventoryItem item = productform::newItem(in, generateId(), bizId, now);

@@ -616,10 +616,12 @@ void CounterSaleScreen::rebuildCart()
         row->addLayout(texts, 1);
         if (line.unitId) {
             auto *drop = flatButton(QStringLiteral("🗑"), QStringLiteral("lineDelete"), card);
+            ui::ringOverAmberFill(drop, salesStyle::lineButtonRadius);
             connect(drop, &QPushButton::clicked, this, [this, key] { minus(key); });
             row->addWidget(drop);
         } else {
             auto *less = flatButton(QStringLiteral("−"), QStringLiteral("lineMinus"), card);
+            ui::ringOverAmberFill(less, salesStyle::lineButtonRadius);
             connect(less, &QPushButton::clicked, this, [this, key] { minus(key); });
             auto *more = flatButton(QStringLiteral("+"), QStringLiteral("linePlus"), card);
             connect(more, &QPushButton::clicked, this, [this, key] { plus(key); });

@@ -502,6 +502,7 @@ void QuickSaleSheet::rebuildCart()
         });
         row->addWidget(amount);
         auto *less = flatButton(QStringLiteral("−"), QStringLiteral("lineMinus"), card);
+        ui::ringOverAmberFill(less, salesStyle::lineButtonRadius);
         connect(less, &QPushButton::clicked, this, [this, key] { m_cart.remove(key); });
         row->addWidget(less);
         m_cartRows->addWidget(card);

@@ -68,8 +68,8 @@ QPushButton#quickSaleClose { background: %1; color: %8; border: 2px solid transp
 QPushButton#quickSaleClose:hover { background: %5; }
 QPushButton#quickSaleClose[keyboardFocus="true"] { border-color: %3; }
 QPushButton#scanButton { background: white; border: 1.5px solid %5; border-radius: 10px; font-size: 18px; min-width: 44px; min-height: 40px; }
-QPushButton[chosen="false"] { background: white; color: %6; border: 1px solid %5; border-radius: 16px; padding: 6px 14px; font-weight: 600; }
-QPushButton[chosen="true"] { background: %3; color: white; border: none; border-radius: 16px; padding: 6px 14px; font-weight: 700; }
+QPushButton[chosen="false"] { background: white; color: %6; border: 1px solid %5; border-radius: %15px; padding: 6px 14px; font-weight: 600; }
+QPushButton[chosen="true"] { background: %3; color: white; border: none; border-radius: %15px; padding: 6px 14px; font-weight: 700; }
 QFrame[tile="true"] { background: white; border: 1px solid %5; border-radius: 14px; }
 QFrame[tile="true"][inCart="true"] { background: %7; border: 2px solid %2; }
 QFrame[tile="true"][keyboardFocus="true"] { border: 2px solid %3; }
@@ -91,7 +91,7 @@ QFrame#cartLine { background: %1; border-radius: 12px; }
 QLabel#cartLineName { color: %8; font-weight: 700; }
 QLabel#customPriceTag { color: %3; font-size: 10px; font-weight: 700; }
 QPushButton#linePrice { color: %9; background: transparent; border: none; text-align: left; padding: 0; }
-QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: 2px solid transparent; border-radius: 13px; min-width: 22px; max-width: 22px; min-height: 22px; max-height: 22px; padding: 0; font-weight: 900; color: white; outline: none; }
+QPushButton#lineMinus, QPushButton#linePlus, QPushButton#lineDelete { border: 2px solid transparent; border-radius: %16px; min-width: 22px; max-width: 22px; min-height: 22px; max-height: 22px; padding: 0; font-weight: 900; color: white; outline: none; }
 QPushButton#lineMinus, QPushButton#lineDelete { background: %4; }
 QPushButton#linePlus { background: %10; }
 QPushButton#lineMinus[keyboardFocus="true"], QPushButton#linePlus[keyboardFocus="true"], QPushButton#lineDelete[keyboardFocus="true"] { border-color: %3; }
@@ -123,7 +123,9 @@ AppButton#payCashButton:disabled, AppButton#payPosButton:disabled, AppButton#pay
 )");
     return sheet.arg(css(surface), css(brand), css(accent), css(error), css(border), css(ghostText), css(brandTint),
                      css(text), css(slate))
-        .arg(css(success), css(posBlue), css(transferIndigo), cssAlpha(slate, fadedAlpha), cssAlpha(white, 50));
+        .arg(css(success), css(posBlue), css(transferIndigo), cssAlpha(slate, fadedAlpha), cssAlpha(white, 50))
+        .arg(chipRadius)
+        .arg(lineButtonRadius);
 }
 
 } // namespace salesStyle

@@ -21,7 +21,10 @@ inline constexpr QRgb posBlue = 0xFF2563EB;       // the POS pay button
 inline constexpr QRgb transferIndigo = 0xFF4F46E5; // the Transfer pay button
 inline constexpr QRgb brandTint = 0xFFEEF2FF;     // a tile with lines in the cart
 inline constexpr int cartPanelWidth = 360;
-inline constexpr int chipRadius = 16; // a category chip of the till, as its rules draw it
+// A category chip of the till, as its rules draw it: half its height (28,
+// its text and padding), a pill; more would draw it square.
+inline constexpr int chipRadius = 14;
+inline constexpr int lineButtonRadius = 13; // a cart line's red −, 🗑 and +, as its rules draw them
 // The cart beside the grid in the quick sale sheet (at most 680 wide): the
 // grid keeps three columns of tiles.
 inline constexpr int sheetCartPanelWidth = 250;

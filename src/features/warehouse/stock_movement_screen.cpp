@@ -13,6 +13,7 @@
 #include "core/widgets/platform_services.h"
 #include "core/widgets/pull_refresh.h"
 #include "core/widgets/screen_page.h"
+#include "core/widgets/suggestion_keys.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/reports/business_document_pages.h"
@@ -140,6 +141,9 @@ StockMovementScreen::StockMovementScreen(const ScreenArgs &args, QWidget *parent
     m_matches->setContentsMargins(0, 0, 0, 0);
     m_matches->setSpacing(4);
     col->addWidget(matches);
+    // By keys as every search with suggestions: Down to the matches, Enter
+    // opens the first one's ledger.
+    m_searchKeys = new SuggestionKeys(m_search, m_matches, this);
     m_chipsHost = new QWidget(overview);
     m_chips = new QVBoxLayout(m_chipsHost);
     m_chips->setContentsMargins(0, 0, 0, 0);
@@ -323,8 +327,10 @@ void StockMovementScreen::selectItem(const InventoryItem &item)
 
 void StockMovementScreen::backToOverview()
 {
+    // The keys in the ledger, or on a button of the title bar (an export
+    // made from it) go back where it was opened from.
     QWidget *focused = QApplication::focusWidget();
-    const bool inLedger = focused && m_views->widget(1)->isAncestorOf(focused);
+    const bool inLedger = focused && isAncestorOf(focused) && !m_views->widget(0)->isAncestorOf(focused);
     const bool byKeys = inLedger ? focused->property("keyboardFocus").toBool() : m_openedByKeys;
     m_item.reset();
     m_itemMovements.reset();
@@ -407,6 +413,7 @@ void StockMovementScreen::showMatches()
         tile->setProperty("itemId", item.id);
         tile->setCursor(Qt::PointingHandCursor);
         connect(tile, &QPushButton::clicked, this, [this, item] { selectItem(item); });
+        m_searchKeys->watch(tile);
         m_matches->addWidget(tile);
         tile->show();
     }

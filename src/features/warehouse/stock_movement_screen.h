@@ -26,6 +26,7 @@ class QTableWidget;
 class QVBoxLayout;
 class ScreenPage;
 class SharedData;
+class SuggestionKeys;
 template<typename T>
 class KeyedListModel;
 
@@ -98,6 +99,7 @@ private:
     QAction *m_csvAction = nullptr;
     QStackedWidget *m_views = nullptr;
     QLineEdit *m_search = nullptr;
+    SuggestionKeys *m_searchKeys = nullptr;
     QVBoxLayout *m_matches = nullptr;
     QWidget *m_chipsHost = nullptr;
     QVBoxLayout *m_chips = nullptr;

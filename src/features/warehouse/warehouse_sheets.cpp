@@ -5,6 +5,7 @@
 #include "core/widgets/action.h"
 #include "core/widgets/app_button.h"
 #include "core/widgets/chip_flow.h"
+#include "core/widgets/suggestion_keys.h"
 #include "core/widgets/tovra_toast.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/warehouse/warehouse_rules.h"
@@ -15,10 +16,8 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -187,7 +186,16 @@ WarehouseItemPicker::WarehouseItemPicker(const QString &searchName, const QStrin
     m_candidates->setSpacing(4);
     column->addWidget(candidates);
 
-    m_search->installEventFilter(this);
+    // Enter with nothing to pick goes on to what comes next once an item
+    // is picked, or to the sheet's button once lines are made; it never
+    // sends the sheet.
+    m_keys = new SuggestionKeys(m_search, m_candidates, this);
+    m_keys->setEnterWithout([this] {
+        if (m_picked && m_next)
+            m_next->setFocus(Qt::TabFocusReason);
+        else if (m_search->text().trimmed().isEmpty() && m_finish && m_ready && m_ready())
+            m_finish->setFocus(Qt::TabFocusReason);
+    });
     connect(m_search, &QLineEdit::textEdited, this, [this] { rebuild(); });
     connect(change, &QPushButton::clicked, this, [this] {
         clear();
@@ -206,91 +214,6 @@ void WarehouseItemPicker::setFinish(QWidget *button, std::function<bool()> ready
 {
     m_finish = button;
     m_ready = std::move(ready);
-}
-
-QList<QPushButton *> WarehouseItemPicker::candidateButtons() const
-{
-    QList<QPushButton *> out;
-    for (int i = 0; i < m_candidates->count(); ++i) {
-        if (auto *button = qobject_cast<QPushButton *>(m_candidates->itemAt(i)->widget()))
-            out << button;
-    }
-    return out;
-}
-
-bool WarehouseItemPicker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (watched == m_search)
-            return searchKey(key);
-        if (auto *candidate = qobject_cast<QPushButton *>(watched))
-            return candidateKey(candidate, key);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-// The search keeps the arrows and Enter from the sheet: there they would
-// scroll it and send it.
-bool WarehouseItemPicker::searchKey(QKeyEvent *event)
-{
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    const QList<QPushButton *> candidates = candidateButtons();
-    switch (event->key()) {
-    case Qt::Key_Down:
-        if (!candidates.isEmpty())
-            candidates.first()->setFocus(Qt::TabFocusReason);
-        return true;
-    case Qt::Key_Up:
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (event->isAutoRepeat())
-            return true;
-        if (!candidates.isEmpty())
-            candidates.first()->click();
-        else if (m_picked && m_next)
-            m_next->setFocus(Qt::TabFocusReason);
-        else if (m_search->text().trimmed().isEmpty() && m_finish && m_ready && m_ready())
-            m_finish->setFocus(Qt::TabFocusReason);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool WarehouseItemPicker::candidateKey(QPushButton *candidate, QKeyEvent *event)
-{
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    const QList<QPushButton *> candidates = candidateButtons();
-    const int at = int(candidates.indexOf(candidate));
-    if (at < 0)
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Down:
-        if (at + 1 < candidates.size())
-            candidates.at(at + 1)->setFocus(Qt::TabFocusReason);
-        return true;
-    case Qt::Key_Up:
-        if (at > 0)
-            candidates.at(at - 1)->setFocus(Qt::BacktabFocusReason);
-        else
-            m_search->setFocus(Qt::BacktabFocusReason);
-        return true;
-    case Qt::Key_Backspace:
-        break;
-    default:
-        // Space presses the suggestion; other text goes on with the search.
-        if (event->text().isEmpty() || !event->text().front().isPrint() || event->key() == Qt::Key_Space)
-            return false;
-        break;
-    }
-    // Typing on a suggestion goes on with the search, the key included.
-    m_search->setFocus(Qt::OtherFocusReason);
-    QCoreApplication::sendEvent(m_search, event);
-    return true;
 }
 
 void WarehouseItemPicker::clear()
@@ -324,7 +247,7 @@ void WarehouseItemPicker::rebuild()
         button->setProperty("itemId", item.id);
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoDefault(false);
-        button->installEventFilter(this);
+        m_keys->watch(button);
         connect(button, &QPushButton::clicked, this, [this, item] {
             m_picked = item;
             m_search->setText(item.name);

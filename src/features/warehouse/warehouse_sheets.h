@@ -22,17 +22,16 @@
 class AppButton;
 class QLabel;
 class QLineEdit;
-class QKeyEvent;
 class QPushButton;
 class QVBoxLayout;
 class SharedData;
+class SuggestionKeys;
 
 // A search over a list of items with up to 6 candidates under it; a
-// candidate picked shows in a box with "Change". By keys: Down in the
-// search goes to the first candidate, Down and Up move through them (Up
-// from the first back to the search), Enter picks the one with the keys,
-// or in the search the first; Enter in the search with nothing to pick
-// never sends the sheet (see setFinish).
+// candidate picked shows in a box with "Change". By keys as every search
+// with suggestions (SuggestionKeys): Down to the candidates, Enter picks;
+// Enter in the search with nothing to pick never sends the sheet (see
+// setFinish).
 class WarehouseItemPicker : public QWidget
 {
     Q_OBJECT
@@ -53,14 +52,8 @@ public:
 signals:
     void changed();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void rebuild();
-    QList<QPushButton *> candidateButtons() const;
-    bool searchKey(QKeyEvent *event);
-    bool candidateKey(QPushButton *candidate, QKeyEvent *event);
 
     bool m_withQuantity;
     QList<InventoryItem> m_items;
@@ -69,6 +62,7 @@ private:
     QWidget *m_pickedBox;
     QLabel *m_pickedText;
     QVBoxLayout *m_candidates;
+    SuggestionKeys *m_keys = nullptr;
     QPointer<QWidget> m_next;
     QPointer<QWidget> m_finish;
     std::function<bool()> m_ready;

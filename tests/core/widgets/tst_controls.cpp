@@ -235,8 +235,9 @@ private slots:
     }
 
     // On an amber fill (the accent variant, or an amber fill a screen's rule
-    // gives a button) the ring is amber too, parted from the fill by a white
-    // band so that it shows; on other fills it is the amber edge alone.
+    // gives a button) or a red one (the danger variant) the ring is amber
+    // too, parted from the fill by a white band so that it shows; on other
+    // fills it is the amber edge alone.
     void theRingShowsOnAnAmberFill_data()
     {
         QTest::addColumn<AppButtonVariant>("variant");
@@ -246,6 +247,7 @@ private slots:
         QTest::newRow("accent") << AppButtonVariant::accent << "plainButton" << theme::accent << false;
         QTest::newRow("amber by a rule") << AppButtonVariant::primary << "amberButton" << theme::accent << false;
         QTest::newRow("indigo") << AppButtonVariant::primary << "plainButton" << theme::brand << false;
+        QTest::newRow("danger") << AppButtonVariant::danger << "plainButton" << theme::error << false;
         QTest::newRow("a screen's amber button") << AppButtonVariant::primary << "screensButton" << theme::accent
                                                  << true;
     }
@@ -297,7 +299,7 @@ private slots:
         const QColor inside = parted ? QColor(Qt::white) : QColor::fromRgba(fill);
         QVERIFY2(near(at(3), inside), qPrintable(at(3).name()));
         QVERIFY2(near(at(6), QColor::fromRgba(fill)), qPrintable(at(6).name()));
-        QCOMPARE(parted, fill == theme::accent);
+        QCOMPARE(parted, fill == theme::accent || fill == theme::error);
     }
 
     // A window over it (a file dialog) takes the keys away and gives them

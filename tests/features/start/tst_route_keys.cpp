@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -640,8 +641,8 @@ QRgb routeKeysMostCommon(const QHash<QRgb, int> &counts)
 
 // What is wrong with a ring, from a picture with it and one without: drawn
 // in another colour than the theme's for what it goes round (amber; over an
-// amber fill the white band that parts the amber ring from it, which is
-// what changes there); empty when right.
+// amber or red fill the white band that parts the amber ring from it, which
+// is what changes there); empty when right.
 QString routeKeysRingColourIn(const QImage &ringed, const QImage &plain)
 {
     if (ringed.size() != plain.size())
@@ -665,7 +666,22 @@ QString routeKeysRingColourIn(const QImage &ringed, const QImage &plain)
         return QStringLiteral(" shows no ring");
     const QRgb colour = routeKeysMostCommon(drawn);
     const QRgb over = routeKeysMostCommon(under);
-    const QRgb wanted = theme::keyRingParted(over) ? theme::white : theme::keyRingOn(over);
+    if (theme::keyRingParted(over)) {
+        // Over an amber fill only the band changes what shows (the ring is
+        // the fill's colour); over a red one the amber ring as well.
+        int band = 0;
+        int all = 0;
+        for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+            all += it.value();
+            if (routeKeysColourDistance(it.key(), theme::white) <= 90)
+                band += it.value();
+        }
+        if (band * 8 < all)
+            return QStringLiteral(" is ringed in %1 over %2, not parted from it by the theme's white band")
+                .arg(theme::css(colour), theme::css(over));
+        return {};
+    }
+    const QRgb wanted = theme::keyRingOn(over);
     if (routeKeysColourDistance(colour, wanted) > 90)
         return QStringLiteral(" is ringed in %1 over %2, not the theme's %3")
             .arg(theme::css(colour), theme::css(over), theme::css(wanted));
@@ -1967,6 +1983,34 @@ private slots:
                                             QStringLiteral("add customer"));
             }};
 
+        // The restaurant's red "Close Day" with the keys: its amber ring is
+        // parted from the red fill by a white band, as on an amber fill (the
+        // demo's day is open until the rows after close it).
+        QTest::newRow("red close day ringed") << RouteKeysRow{
+            Demo::restaurant, QStringLiteral("/stock"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *banner = routeKeysFind(screen, QStringLiteral("dayBanner"));
+                QWidget *button = banner ? routeKeysFind(banner, QStringLiteral("dayBannerButton")) : nullptr;
+                if (!button || !QTest::qWaitFor([banner] { return banner->property("kind").toString() == u"open"; }, 5000))
+                    return nullptr;
+                routeKeysGiveKeys(button);
+                QCoreApplication::processEvents();
+                const QImage shot = button->grab().toImage();
+                const int x = button->width() / 2;
+                const QRgb ring = shot.pixel(x, 1);
+                const QRgb band = shot.pixel(x, 3);
+                const QRgb fill = shot.pixel(x, 7);
+                if (routeKeysColourDistance(fill, theme::error) > 90)
+                    a.notes << QStringLiteral("Close Day is not red but %1").arg(theme::css(fill));
+                else if (routeKeysColourDistance(ring, theme::accent) > 90 ||
+                         routeKeysColourDistance(band, theme::white) > 90)
+                    a.notes << QStringLiteral("Close Day's ring is %1 then %2 over its red: not amber parted by white")
+                                   .arg(theme::css(ring), theme::css(band));
+                shots::save(a.window, QStringLiteral("route_keys_close_day_ringed"));
+                return screen;
+            },
+            {}};
+
         // The restaurant's Close Day, then its Open Day: each field the keys
         // reach comes wholly into view; "Carry over" rings as the rest.
         for (const QString &day : {QStringLiteral("close day"), QStringLiteral("open day")})
@@ -2185,6 +2229,51 @@ private slots:
                     }
                 return faults;
             }};
+
+        // The till's chosen category chip is a pill, and so is its ring
+        // with the keys: a corner of it shows what lies behind, not its
+        // amber fill nor the ring (a rounding over half its height draws
+        // it square).
+        QTest::newRow("till chips are pills") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/counter"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QPushButton *chosen = nullptr;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        for (auto *chip : screen->findChildren<QPushButton *>())
+                            if (chip->objectName().startsWith(QLatin1String("chip_")) && chip->isVisible() &&
+                                chip->property("chosen").toBool())
+                                chosen = chip;
+                        return chosen != nullptr;
+                    },
+                    5000);
+                if (!chosen)
+                    return nullptr;
+                const auto corner = [&](const QString &how) {
+                    QCoreApplication::processEvents();
+                    const QImage shot = a.window.grab().toImage();
+                    const QPoint at = chosen->mapTo(&a.window, QPoint(0, 0));
+                    const QRgb fill = shot.pixel(at + QPoint(6, chosen->height() / 2)); // inside any ring, before the text
+                    for (const QPoint &p : {QPoint(1, 1), QPoint(chosen->width() - 2, 1),
+                                            QPoint(1, chosen->height() - 2),
+                                            QPoint(chosen->width() - 2, chosen->height() - 2)})
+                        if (const QRgb c = shot.pixel(at + p); routeKeysColourDistance(c, fill) < 90 ||
+                                                               routeKeysColourDistance(c, theme::accent) < 90) {
+                            a.notes << QStringLiteral("the chosen chip %1 %2: a square corner of %3 at %4,%5 (%6 high)")
+                                           .arg(routeKeysName(chosen), how, theme::css(c))
+                                           .arg(p.x())
+                                           .arg(p.y())
+                                           .arg(chosen->height());
+                            return;
+                        }
+                };
+                chosen->clearFocus();
+                corner(QStringLiteral("without the keys"));
+                routeKeysGiveKeys(chosen);
+                corner(QStringLiteral("with the keys"));
+                return screen;
+            },
+            {}};
 
         // A delivery's line picked and added by keys alone in Receive Goods.
         QTest::newRow("warehouse receive by keys") << RouteKeysRow{
@@ -3131,6 +3220,149 @@ private slots:
                     return nullptr;
                 routeKeysShown(a, QStringLiteral("back from the ledger"), QStringLiteral("itemMatch"));
                 return screen;
+            },
+            {}};
+
+        // The movement log's search answers the keys as every search with
+        // suggestions does: Down to its match, Up back to the search, Enter
+        // opens the first match's ledger; back on the overview the keys
+        // are in the search again.
+        QTest::newRow("movement search by keys") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                auto *search = qobject_cast<QLineEdit *>(routeKeysReady(screen, QStringLiteral("movementSearch")));
+                if (!search)
+                    return nullptr;
+                search->clear();
+                routeKeysGiveKeys(search);
+                QTest::keyClicks(search, QStringLiteral("Peak"));
+                if (!routeKeysFind(screen, QStringLiteral("itemMatch")))
+                    return nullptr;
+                QTest::keyClick(search, Qt::Key_Down);
+                routeKeysShown(a, QStringLiteral("Down in the search"), QStringLiteral("itemMatch"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+                routeKeysShown(a, QStringLiteral("Up from the match"), QStringLiteral("movementSearch"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                if (!routeKeysFind(screen, QStringLiteral("kindChip"))) {
+                    a.notes << QStringLiteral("Enter in the search opens no ledger");
+                    return screen;
+                }
+                routeKeysShown(a, QStringLiteral("the ledger opened"), QStringLiteral("kindChip/All"));
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the ledger")))
+                    return screen;
+                if (!routeKeysFind(screen, QStringLiteral("movementList")))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the ledger"), QStringLiteral("movementSearch"));
+                return screen;
+            },
+            {}};
+
+        // A product's ledger exported as a PDF: back from the preview the
+        // keys are on "⬇ PDF"; Escape then leaves the ledger, the keys back
+        // on the match that opened it, not left on the title bar.
+        QTest::newRow("ledger pdf left by Escape") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock-movement"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                auto *search = qobject_cast<QLineEdit *>(routeKeysReady(screen, QStringLiteral("movementSearch")));
+                if (!search)
+                    return nullptr;
+                search->clear();
+                routeKeysGiveKeys(search);
+                QTest::keyClicks(search, QStringLiteral("Peak"));
+                QWidget *match = routeKeysFind(screen, QStringLiteral("itemMatch"));
+                if (!match)
+                    return nullptr;
+                routeKeysEnter(match);
+                QWidget *pdf = routeKeysFind(screen, QStringLiteral("kindChip")) ? routeKeysBarButton(screen, QStringLiteral("pdfAction"))
+                                                                                 : nullptr;
+                if (!pdf)
+                    return nullptr;
+                routeKeysEnter(pdf);
+                switch (routeKeysLeavePreview(a, screen, QStringLiteral("the ledger's preview"), RouteKeysWait::idle)) {
+                case RouteKeysBack::back: break;
+                case RouteKeysBack::keysNowhere: return screen;
+                case RouteKeysBack::failed: return nullptr;
+                }
+                routeKeysShown(a, QStringLiteral("back from the preview"), QStringLiteral("titleBarAction/⬇ PDF"));
+                if (!routeKeysPress(a, Qt::Key_Escape, QStringLiteral("the ledger")))
+                    return screen;
+                if (!routeKeysFind(screen, QStringLiteral("movementList")))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("back from the ledger"), QStringLiteral("itemMatch"));
+                return screen;
+            },
+            {}};
+
+        // "Add New Product" pressed by keys for a product without a price:
+        // "Save without a price?" answered Cancel, the keys go to the price
+        // it asks about, wholly in view, not back to the button.
+        QTest::newRow("unpriced product kept") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/stock"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *add = routeKeysBarButton(screen, QStringLiteral("addMenuAction"));
+                auto *entry = screen->findChild<QAction *>(QStringLiteral("newProductAction"));
+                if (!add || !entry)
+                    return nullptr;
+                // The "+ Add" menu's entry, chosen by the keys.
+                routeKeysGiveKeys(add);
+                entry->trigger();
+                BottomSheet *sheet = a.sheet();
+                auto *name = sheet ? qobject_cast<QLineEdit *>(routeKeysReady(sheet, QStringLiteral("productName")))
+                                   : nullptr;
+                QWidget *save = sheet ? routeKeysReady(sheet, QStringLiteral("addProductButton")) : nullptr;
+                if (!name || !save)
+                    return nullptr;
+                routeKeysGiveKeys(name);
+                QTest::keyClicks(name, QStringLiteral("Kettle"));
+                routeKeysEnter(save);
+                QWidget *cancel = routeKeysFind(&a.window, QStringLiteral("confirmCancel"));
+                if (!cancel)
+                    return nullptr;
+                routeKeysEnter(cancel);
+                if (!QTest::qWaitFor([&] { return !cancel->isVisible() && a.settled(); }, 10000))
+                    return nullptr;
+                routeKeysShown(a, QStringLiteral("Cancel on \"Save without a price?\""), QStringLiteral("sellingPrice"));
+                if (QWidget *focused = QApplication::focusWidget(); focused && !routeKeysInView(focused))
+                    a.notes << QStringLiteral("Cancel on \"Save without a price?\": ") + routeKeysName(focused) +
+                                   QStringLiteral(" is not wholly in view");
+                return sheet->body();
+            },
+            {}};
+
+        // "→ Dispatch" pressed by keys on the warehouse's stock page: the
+        // page behind the sheet stays where it was scrolled to.
+        QTest::newRow("dispatch keeps its page") << RouteKeysRow{
+            Demo::shop, QStringLiteral("/locations"),
+            [](RouteKeysApp &a, QWidget *screen) -> QWidget * {
+                QWidget *stock = routeKeysWarehouseStock(a, screen);
+                auto *scroll = stock ? qobject_cast<QScrollArea *>(routeKeysFind(stock, QStringLiteral("whScroll")))
+                                     : nullptr;
+                QWidget *dispatch = stock ? routeKeysFind(stock, QStringLiteral("dispatchButton")) : nullptr;
+                if (!scroll || !dispatch)
+                    return nullptr;
+                // A window low enough for the page to scroll.
+                a.window.resize(1024, 420);
+                QScrollBar *bar = scroll->verticalScrollBar();
+                if (!QTest::qWaitFor([bar] { return bar->maximum() > 0; }, 5000)) {
+                    a.notes << QStringLiteral("the warehouse's stock page does not scroll");
+                    a.window.resize(1024, 700);
+                    return stock;
+                }
+                routeKeysGiveKeys(dispatch);
+                const int at = bar->value();
+                QTest::keyClick(dispatch, Qt::Key_Return);
+                BottomSheet *sheet = a.sheet();
+                QCoreApplication::processEvents();
+                const int now = bar->value();
+                a.window.resize(1024, 700);
+                if (!sheet)
+                    return nullptr;
+                if (now != at)
+                    a.notes << QStringLiteral("Dispatch opened: the page behind it scrolled from %1 to %2 of %3")
+                                   .arg(at)
+                                   .arg(now)
+                                   .arg(bar->maximum());
+                return sheet->body();
             },
             {}};
 
