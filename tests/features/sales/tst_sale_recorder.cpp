@@ -457,6 +457,10 @@ AskedAct invoicePayment(StoreFixture &f)
         income.amount = payment.amount;
         income.date = payment.createdAt;
         income.createdAt = payment.createdAt;
+        // As the payment sheet takes it: the same payment left asked as
+        // the program ended, and taken then, is this one.
+        if (co_await db.settleEarlierTry(payment))
+            co_return;
         const bool taken = co_await db.takePaymentAtService(payment, income);
         db.receiveCustomerPayment(payment, income, taken);
     };
@@ -953,6 +957,69 @@ private Q_SLOTS:
         waitTask(reopened->pullRecentChanges(f.bizId));
         QCOMPARE(reopened->actsCompletedAtStart(f.bizId), QStringList{named});
         QVERIFY(reopened->takeActsToAnnounce().isEmpty());
+    }
+
+    // The program ends (a power cut) after the service took a payment or a
+    // receipt asked of it first; at the next start, before anything is
+    // settled, the cashier, seeing nothing done, does it again. The try
+    // left asked is settled first and named, and the act done again is that
+    // one: recorded once, here and at the service, and nothing refused.
+    void anActRedoneBeforeTheSettlingIsRecordedOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("recordedOnce");
+        QTest::addColumn<QString>("named"); // %waybill
+        const QString tail = QStringLiteral(", asked as Tovra closed, was completed when it opened again.");
+        QTest::newRow("an invoice paid")
+            << 8 << QStringList{"1 customer_payments", "1 income", "0 service_intents"}
+            << QStringLiteral("Payment of ₦2,000 from Mama Chidi (invoice TV-0042)") + tail;
+        QTest::newRow("a shipment received")
+            << 6 << QStringList{"0 service_intents", "1 waybills", "received", "6 rice at loc-shop", "14 rice at loc-main"}
+            << QStringLiteral("The receipt at loc-main of waybill %waybill (4 Rice from loc-shop)") + tail;
+    }
+    void anActRedoneBeforeTheSettlingIsRecordedOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, recordedOnce);
+        QFETCH(QString, named);
+        StoreFixture f;
+        seed(f);
+        const std::function<AskedAct(StoreFixture &)> acts[] = {
+            phoneSale, proformaConversion, runOutput, runDelete, transfer,
+            dispatch,  receipt,            exchangeForAPhone, invoicePayment, tableCheckout};
+        AskedAct act = acts[kind](f);
+        QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*f.db));
+
+        EndedAsking ended(f, act);
+        QTRY_COMPARE(f.fake.heldAnswers(), 1);
+        f.fake.stopHolding();
+        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        QVERIFY(act.recorded(*reopened) != recordedOnce);
+
+        // Done again before the start's settling.
+        QCOMPARE(refusalOf(act.perform(*reopened)), QString());
+        QCOMPARE(act.recorded(*reopened), recordedOnce);
+        named.replace(QStringLiteral("%waybill"),
+                      AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT ref FROM waybills")).toString());
+        QCOMPARE(reopened->actsCompletedAtStart(f.bizId), QStringList{named});
+        QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
+
+        // The service holds it once, and so does this computer after it
+        // has sent and pulled.
+        QVERIFY(f.waitForBackground());
+        waitTask(reopened->retryPendingSync(f.bizId));
+        for (int pull = 0; pull < 2; ++pull)
+            waitTask(reopened->pullRecentChanges(f.bizId));
+        QCOMPARE(act.recorded(*reopened), recordedOnce);
+        QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
+        if (kind == 8) {
+            QCOMPARE(f.fake.collection(QStringLiteral("/api/messaging/payments/")).size(), 1);
+            int collected = 0;
+            for (const QJsonObject &income : f.fake.collection(QStringLiteral("/api/finance/income/")))
+                collected += income.value(QStringLiteral("category")).toString() == IncomeRecord::categoryCreditReceived;
+            QCOMPARE(collected, 1);
+        }
     }
 
     // The program ends (a power cut) while it asks the service for an act,
