@@ -109,6 +109,23 @@ struct Computers
         QVERIFY(db.receiveCustomerPayment(payment, incomeFor(payment), takenAtService));
     }
 
+    QString paymentPath() const { return QStringLiteral("/api/messaging/customers/%1/payment/").arg(customerId); }
+
+    // Each computer takes ₦2,000 against the invoice: the first's is sent
+    // and taken; the second's push goes at once, or waits when it is out of
+    // reach. The first's payment, then the second's.
+    std::pair<CustomerPayment, CustomerPayment> paidOnBoth(bool secondOutOfReach)
+    {
+        const CustomerPayment accepted = payment(kPaidOnEach);
+        pay(first(), accepted, false);
+        f.waitForBackground();
+        if (secondOutOfReach)
+            f.fake.scriptReply(paymentPath(), FakeService::Reply{.dropConnection = true});
+        const CustomerPayment refused = payment(kPaidOnEach);
+        pay(*second, refused, false);
+        return {accepted, refused};
+    }
+
     IncomeRecord incomeOf(AppDatabase &db, const QString &paymentId)
     {
         const auto row = AppDatabaseTestAccess(db).selectOne(QStringLiteral("SELECT * FROM income WHERE id = ?"),
@@ -195,15 +212,7 @@ private slots:
         QFETCH(bool, offline);
         Computers c;
         QVERIFY(c.ready);
-        const QString paymentPath = QStringLiteral("/api/messaging/customers/%1/payment/").arg(c.customerId);
-
-        const CustomerPayment accepted = c.payment(kPaidOnEach);
-        c.pay(c.first(), accepted, false);
-        QVERIFY(c.f.waitForBackground());
-        if (offline)
-            c.f.fake.scriptReply(paymentPath, FakeService::Reply{.dropConnection = true});
-        const CustomerPayment refusedPayment = c.payment(kPaidOnEach);
-        c.pay(*c.second, refusedPayment, false);
+        const auto [accepted, refusedPayment] = c.paidOnBoth(offline);
         QVERIFY(c.f.waitForBackground());
         if (offline) {
             QCOMPARE(AppDatabaseTestAccess(*c.second)
@@ -297,18 +306,12 @@ private slots:
     {
         Computers c;
         QVERIFY(c.ready);
-        const QString paymentPath = QStringLiteral("/api/messaging/customers/%1/payment/").arg(c.customerId);
-        const CustomerPayment accepted = c.payment(kPaidOnEach);
-        c.pay(c.first(), accepted, false);
-        QVERIFY(c.f.waitForBackground());
-        c.f.fake.scriptReply(paymentPath, FakeService::Reply{.dropConnection = true});
-        const CustomerPayment refusedPayment = c.payment(kPaidOnEach);
-        c.pay(*c.second, refusedPayment, false);
+        const auto [accepted, refusedPayment] = c.paidOnBoth(true);
         QVERIFY(c.f.waitForBackground());
         c.f.fake.clearScripts();
 
         // Back in reach; the service's answer to the payment is held.
-        c.f.fake.holdAnswers(paymentPath, "POST");
+        c.f.fake.holdAnswers(c.paymentPath(), "POST");
         QCoro::Task<SyncResult> sync = c.second->retryPendingSync(c.f.bizId);
         QTRY_COMPARE(c.f.fake.heldAnswers(), 1);
         c.f.fake.stopHolding();

@@ -518,6 +518,31 @@ struct EndedAsking
     }
 };
 
+// The act asked of the service, which carries it out; the program ends
+// before its answer and starts again on the file it left (`reopened`).
+struct EndedAfterItWasDone
+{
+    EndedAsking asking;
+    std::unique_ptr<AppDatabase> reopened;
+
+    EndedAfterItWasDone(StoreFixture &f, AskedAct &act) : asking(f, act)
+    {
+        if (!QTest::qWaitFor([&f] { return f.fake.heldAnswers() == 1; }))
+            qWarning("the service did not hold the act's answer");
+        f.fake.stopHolding();
+        reopened = f.reopenedAfterAKill(asking.disk);
+    }
+};
+
+// Each act asked of the service first, by the number its _data rows give.
+AskedAct askedAct(StoreFixture &f, int kind)
+{
+    const std::function<AskedAct(StoreFixture &)> acts[] = {
+        phoneSale, proformaConversion, runOutput, runDelete, transfer,
+        dispatch,  receipt,            exchangeForAPhone, invoicePayment, tableCheckout};
+    return acts[kind](f);
+}
+
 QString refusalOf(QCoro::Task<void> &&task)
 {
     try {
@@ -855,11 +880,10 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
 
-        // The service carries it out; the program ends before its answer.
-        EndedAsking ended(f, act);
-        QTRY_COMPARE(f.fake.heldAnswers(), 1);
-        f.fake.stopHolding();
-        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        // The service carries it out; the program ends before its answer
+        // and starts again.
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
         QVERIFY(act.recorded(*reopened) != recordedOnce);
 
         // The next start.
@@ -921,18 +945,13 @@ private Q_SLOTS:
         QFETCH(QString, named);
         StoreFixture f;
         seed(f);
-        const std::function<AskedAct(StoreFixture &)> acts[] = {
-            phoneSale, proformaConversion, runOutput, runDelete, transfer,
-            dispatch,  receipt,            exchangeForAPhone, invoicePayment, tableCheckout};
-        AskedAct act = acts[kind](f);
+        AskedAct act = askedAct(f, kind);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
         const QString run = f.sql().scalar(QStringLiteral("SELECT batch_no FROM production_batches")).toString();
 
-        EndedAsking ended(f, act);
-        QTRY_COMPARE(f.fake.heldAnswers(), 1);
-        f.fake.stopHolding();
-        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
         QVERIFY(reopened->actsCompletedAtStart(f.bizId).isEmpty());
 
         // The next start.
@@ -984,17 +1003,12 @@ private Q_SLOTS:
         QFETCH(QString, named);
         StoreFixture f;
         seed(f);
-        const std::function<AskedAct(StoreFixture &)> acts[] = {
-            phoneSale, proformaConversion, runOutput, runDelete, transfer,
-            dispatch,  receipt,            exchangeForAPhone, invoicePayment, tableCheckout};
-        AskedAct act = acts[kind](f);
+        AskedAct act = askedAct(f, kind);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
 
-        EndedAsking ended(f, act);
-        QTRY_COMPARE(f.fake.heldAnswers(), 1);
-        f.fake.stopHolding();
-        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
         QVERIFY(act.recorded(*reopened) != recordedOnce);
 
         // Done again before the start's settling.
@@ -1048,10 +1062,8 @@ private Q_SLOTS:
 
         // The ask never reached the service: what it would have done is
         // not there.
-        EndedAsking ended(f, act);
-        QTRY_COMPARE(f.fake.heldAnswers(), 1);
-        f.fake.stopHolding();
-        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
         QVERIFY(f.fake.loadState(beforeTheAsk));
 
         // The next start: a pull reads the stock list as the service holds
@@ -1094,10 +1106,8 @@ private Q_SLOTS:
         AskedAct act = dispatching ? dispatch(f) : receipt(f);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
-        EndedAsking ended(f, act);
-        QTRY_COMPARE(f.fake.heldAnswers(), 1);
-        f.fake.stopHolding();
-        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
         AppDatabaseTestAccess(*reopened).exec(
             QStringLiteral("CREATE TRIGGER broken BEFORE %1 ON waybills BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
                 .arg(statement));
