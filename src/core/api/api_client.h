@@ -231,6 +231,8 @@ public:
     QCoro::Task<QList<QJsonObject>> fetchInvoices(std::optional<DateTime> since = std::nullopt);
     // One invoice as the service holds it now (GET ".../invoices/<id>/").
     QCoro::Task<QJsonObject> fetchInvoice(QString invoiceId);
+    // One customer as the service holds it now (GET ".../customers/<id>/").
+    QCoro::Task<QJsonObject> fetchCustomer(QString customerId);
     QCoro::Task<QList<QJsonObject>> fetchCustomerPayments(std::optional<DateTime> since = std::nullopt);
 
     // --- agent desk and debtors ---

@@ -211,6 +211,12 @@ QCoro::Task<QJsonObject> ApiClient::fetchInvoice(QString invoiceId)
     co_return requireObject(co_await call("GET", path), path);
 }
 
+QCoro::Task<QJsonObject> ApiClient::fetchCustomer(QString customerId)
+{
+    const QString path = idPath("/api/messaging/customers/", customerId, "/");
+    co_return requireObject(co_await call("GET", path), path);
+}
+
 QCoro::Task<QList<QJsonObject>> ApiClient::fetchCustomerPayments(std::optional<DateTime> since)
 {
     return fetchAllPages(QStringLiteral("/api/messaging/payments/"), since);

@@ -59,6 +59,7 @@ struct AuditLogEntry;
 struct Business;
 struct Customer;
 struct CustomerPayment;
+struct PaymentRefusal;
 struct DashboardRecords;
 struct DashboardRequest;
 struct Debtor;
@@ -348,6 +349,11 @@ public:
     // operations cause. A plain insert: an id already used fails with the
     // database's error. Pushes the row in the background.
     void addIncome(const IncomeRecord &record);
+    // The income a customer payment books: its push waits until the service
+    // has taken payment `paymentId` and goes as the row stands then (a
+    // refused payment's income goes as such), never as money collected
+    // before the payment is.
+    void addIncomeOfPayment(const IncomeRecord &record, const QString &paymentId);
     // Marks the income voided (again, when it already was), audits it and
     // tells the service in the background. An unknown id does nothing.
     void voidIncome(const QString &id, const QString &actorId, const QString &actorName);
@@ -471,16 +477,24 @@ public:
     QCoro::Task<QList<CustomerPayment>> invoicePaymentsAtService(QString invoiceId, DateTime since);
     // A payment whose push the service refused as it stands (more than its
     // invoice still owes there: paid meanwhile on another computer), with
-    // the service's sentence. It leaves this computer's books: the payment
-    // goes, the invoice and the balance lose what it took off them, and the
-    // next pull reads the service's figures again whole. Its income stays
+    // the service's sentence and what it held when it refused it
+    // (PaymentRefusal). It leaves this computer's books: the payment goes,
+    // and the invoice and the balance show the service's figures (when they
+    // could not be read, they lose what it took off them here until the
+    // next pull, which reads the service's lists whole). Its income stays
     // (the money was taken) but no longer counts as debt collected: its
     // linked income line becomes a "Refused Payment" that says what to do
     // with the money (pushed too). The refusal is kept with the refused calls
-    // (refusedCallLines), naming the amount, the customer, the invoice and
-    // what to do with the money, until the user dismisses it. A payment no
-    // longer stored changes nothing.
-    void settleRefusedPayment(const QString &paymentId, const QString &reason);
+    // (refusedCallLines), naming the amount, the customer, the invoice, who
+    // paid it meanwhile and when, and what to do with the money, until the
+    // user dismisses it. A payment no longer stored changes nothing.
+    void settleRefusedPayment(const QString &paymentId, const PaymentRefusal &refusal);
+    // A try of `payment` (the same customer, invoice and amount) that a
+    // program left asked of the service when it ended: every act left asked
+    // is settled first, and the try, when the service took it, is returned
+    // as it is stored here now. Done again before the settling, the payment
+    // is that try: it is not asked or recorded a second time.
+    QCoro::Task<std::optional<CustomerPayment>> settleEarlierTry(CustomerPayment payment);
     // Newest first.
     QList<CustomerPayment> getCustomerPayments(const QString &customerId);
     // The payments of all the business's customers made from `from` to `to`

@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -86,19 +87,70 @@ std::optional<QString> refusalOf(const std::exception &error)
     return api->message();
 }
 
-// Sends the payment; a refusal as it stands is kept in `refused` and ends
-// the send as answered, so that the payment is settled rather than sent
-// again.
-QCoro::Task<> sendPayment(ApiClient &client, QString customerId, QJsonObject payload,
-                          std::shared_ptr<std::optional<QString>> refused)
+// The payments the service holds on invoice `invoiceId` among `objects`
+// (its list of payments), as it says them: amount, staff name and time.
+QList<CustomerPayment> paymentsOnInvoice(const QList<QJsonObject> &objects, const QString &invoiceId,
+                                         const DateTime &undated)
 {
+    QList<CustomerPayment> found;
+    for (const QJsonObject &object : objects) {
+        if (jsonread::textOf(object, {"invoice", "invoice_id"}) != invoiceId)
+            continue;
+        CustomerPayment payment;
+        payment.id = jsonread::textOf(object, {"id"});
+        payment.customerId = jsonread::textOf(object, {"customer", "customer_id"});
+        payment.invoiceId = invoiceId;
+        payment.amount = jsonread::number(object, {"amount"});
+        payment.mode = jsonread::string(object, {"mode"}, QStringLiteral("cash"));
+        payment.staffName = jsonread::optString(object, {"staff_name"});
+        payment.createdAt = jsonread::optDateTime(object, {"created_at"}).value_or(undated);
+        found << payment;
+    }
+    return found;
+}
+
+// What the service holds now of a payment it refused: the customer, the
+// invoice and the invoice's payments since it was opened. What cannot be
+// read stays empty.
+QCoro::Task<PaymentRefusal> readAtRefusal(ApiClient &client, QString customerId, QString invoiceId, QString reason)
+{
+    PaymentRefusal refusal;
+    refusal.reason = std::move(reason);
+    try {
+        refusal.customer = co_await client.fetchCustomer(customerId);
+        if (!invoiceId.isEmpty()) {
+            QJsonObject invoice = co_await client.fetchInvoice(invoiceId);
+            const std::optional<DateTime> opened = jsonread::optDateTime(invoice, {"created_at"});
+            const QList<QJsonObject> payments = co_await client.fetchCustomerPayments(opened);
+            refusal.paidThere = paymentsOnInvoice(payments, invoiceId, opened.value_or(nowLocal()));
+            refusal.invoice = std::move(invoice);
+        }
+    } catch (const std::exception &error) {
+        qInfo() << "the service's figures were not read after a refused payment:" << error.what();
+        refusal.customer = {};
+        refusal.invoice = {};
+        refusal.paidThere.clear();
+    }
+    co_return refusal;
+}
+
+// Sends the payment; a refusal as it stands is kept in `refused`, with what
+// the service holds then, and ends the send as answered, so that the
+// payment is settled rather than sent again.
+QCoro::Task<> sendPayment(ApiClient &client, QString customerId, QJsonObject payload,
+                          std::shared_ptr<std::optional<PaymentRefusal>> refused)
+{
+    const QString invoiceId = payload.value(QLatin1String("invoice_id")).toString();
+    std::optional<QString> reason;
     try {
         co_await client.pushCustomerPayment(customerId, std::move(payload));
     } catch (const std::exception &error) {
-        *refused = refusalOf(error);
-        if (!*refused)
+        reason = refusalOf(error);
+        if (!reason)
             throw;
     }
+    if (reason)
+        *refused = co_await readAtRefusal(client, customerId, invoiceId, *reason);
 }
 
 // The service writes amounts as decimals ("This payment of 10500.00 is
@@ -143,7 +195,7 @@ IncomeRecord linkedIncome(const CustomerPayment &payment, IncomeRecord income)
 
 PaymentPush paymentPush(AppDatabase &database, const QString &customerId, const QString &paymentId)
 {
-    auto refused = std::make_shared<std::optional<QString>>();
+    auto refused = std::make_shared<std::optional<PaymentRefusal>>();
     PaymentPush push;
     push.send = [customerId, refused](ApiClient &client, QJsonObject payload) {
         return sendPayment(client, customerId, std::move(payload), refused);
@@ -407,7 +459,7 @@ bool AppDatabase::recordCustomerPayment(const CustomerPayment &payment, const st
     return true;
 }
 
-void AppDatabase::settleRefusedPayment(const QString &paymentId, const QString &reason)
+void AppDatabase::settleRefusedPayment(const QString &paymentId, const PaymentRefusal &refusal)
 {
     Transaction tx(*this);
     const auto paymentRow = selectOne(QStringLiteral("SELECT * FROM customer_payments WHERE id = ? LIMIT 1"), {paymentId});
@@ -422,15 +474,26 @@ void AppDatabase::settleRefusedPayment(const QString &paymentId, const QString &
     const DateTime now = nowLocal();
 
     exec(QStringLiteral("DELETE FROM customer_payments WHERE id = ?"), {paymentId});
-    // What it took off here goes back on (it never went further than what
-    // was owed), until the service's figures come.
+    // The invoice and the balance show what the service held when it
+    // refused it. Unread, what it took off here goes back on (it never went
+    // further than what was owed), until the next pull.
     QString ref;
+    std::optional<double> owedThere;
     if (invoiceRow) {
         const Invoice invoice = Invoice::fromJson(*invoiceRow);
         ref = invoice.ref;
-        const double paid = std::max(invoice.amountPaid - payment.amount, 0.0);
-        exec(QStringLiteral("UPDATE invoices SET amount_paid = ?, status = ?, updated_at = ? WHERE id = ?"),
-             {paid, statusAfterPayment(invoice.total, paid), now.toIso(), invoice.id});
+        if (!refusal.invoice.isEmpty()) {
+            const double total = jsonread::number(refusal.invoice, {"total"});
+            const double paid = jsonread::number(refusal.invoice, {"amount_paid"});
+            owedThere = std::max(total - paid, 0.0);
+            exec(QStringLiteral("UPDATE invoices SET total = ?, amount_paid = ?, status = ?, updated_at = ? WHERE id = ?"),
+                 {total, paid, jsonread::string(refusal.invoice, {"status"}, statusAfterPayment(total, paid)),
+                  now.toIso(), invoice.id});
+        } else {
+            const double paid = std::max(invoice.amountPaid - payment.amount, 0.0);
+            exec(QStringLiteral("UPDATE invoices SET amount_paid = ?, status = ?, updated_at = ? WHERE id = ?"),
+                 {paid, statusAfterPayment(invoice.total, paid), now.toIso(), invoice.id});
+        }
     }
     QString who = QStringLiteral("the customer");
     std::optional<QString> bizId;
@@ -439,9 +502,15 @@ void AppDatabase::settleRefusedPayment(const QString &paymentId, const QString &
         if (!customer.name.trimmed().isEmpty())
             who = customer.name.trimmed();
         bizId = customer.bizId;
-        exec(QStringLiteral("UPDATE customers SET total_owed = ?, debt_since = COALESCE(debt_since, ?), "
-                            "updated_at = ? WHERE id = ?"),
-             {customer.totalOwed + payment.amount, now.toIso(), now.toIso(), customer.id});
+        if (!refusal.customer.isEmpty()) {
+            exec(QStringLiteral("UPDATE customers SET total_owed = ?, debt_since = ?, updated_at = ? WHERE id = ?"),
+                 {std::max(jsonread::number(refusal.customer, {"total_owed"}), 0.0),
+                  optionalTime(jsonread::optDateTime(refusal.customer, {"debt_since"})), now.toIso(), customer.id});
+        } else {
+            exec(QStringLiteral("UPDATE customers SET total_owed = ?, debt_since = COALESCE(debt_since, ?), "
+                                "updated_at = ? WHERE id = ?"),
+                 {customer.totalOwed + payment.amount, now.toIso(), now.toIso(), customer.id});
+        }
     }
 
     // Its income stays (the money was taken) but is no debt collected: its
@@ -474,9 +543,25 @@ void AppDatabase::settleRefusedPayment(const QString &paymentId, const QString &
     QString label = QStringLiteral("Payment of %1 from %2").arg(amount, who);
     if (!ref.isEmpty())
         label += QStringLiteral(" (invoice %1)").arg(ref);
-    QString why = nairaAmountsIn(reason);
-    if (!why.isEmpty() && !why.endsWith(u'.'))
-        why += u'.';
+    // Paid meanwhile on another computer: said as the online refusal says
+    // it, who paid how much when; else the service's own sentence.
+    QList<CustomerPayment> others;
+    for (const CustomerPayment &there : refusal.paidThere) {
+        if (there.id != payment.id && !selectOne(QStringLiteral("SELECT id FROM customer_payments WHERE id = ? LIMIT 1"),
+                                                 {there.id}))
+            others << there;
+    }
+    QString why;
+    if (owedThere && !others.isEmpty()) {
+        constexpr double halfKobo = 0.005;
+        why = paidMeanwhileLead(0, *owedThere, others)
+            + (*owedThere < halfKobo ? QStringLiteral(", and nothing is owed on it now.")
+                                     : QStringLiteral(". Only %1 is still owed on it.").arg(formatNaira(*owedThere)));
+    } else {
+        why = nairaAmountsIn(refusal.reason);
+        if (!why.isEmpty() && !why.endsWith(u'.'))
+            why += u'.';
+    }
     why += QStringLiteral(" It was not taken off what %1 owes and is not counted as debt collected. Hand the %2 "
                           "back to %1 and void its income \"%3\", or keep it as %1's credit.")
                .arg(who, amount, incomeLine);
@@ -501,7 +586,7 @@ bool AppDatabase::receiveCustomerPayment(const CustomerPayment &payment, const I
     Transaction tx(*this);
     if (!recordCustomerPayment(payment, payment.invoiceId, takenAtService))
         return false;
-    addIncome(linkedIncome(payment, income));
+    addIncomeOfPayment(linkedIncome(payment, income), payment.id);
     // A payment asked of the service first is stored now.
     if (takenAtService)
         dropIntent(payment.id);
@@ -512,6 +597,12 @@ bool AppDatabase::receiveCustomerPayment(const CustomerPayment &payment, const I
 QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment, IncomeRecord income)
 {
     if (!payment.invoiceId || syncPaused(*this))
+        co_return false;
+    // What a program left asked as it ended is settled first: the payment
+    // is asked as the invoice stands once it is.
+    const std::shared_ptr<SyncState> state = m_sync;
+    co_await settleIntents();
+    if (state->storeGone())
         co_return false;
     // The service pays an invoice it holds: one whose credit is still on
     // its way goes with the retry queue behind it.
@@ -562,24 +653,43 @@ QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment, Inc
     throw AppError(sentence + QStringLiteral(" Nothing was recorded here."));
 }
 
+QCoro::Task<std::optional<CustomerPayment>> AppDatabase::settleEarlierTry(CustomerPayment payment)
+{
+    constexpr double halfKobo = 0.005;
+    const std::shared_ptr<SyncState> state = m_sync;
+    QStringList tries;
+    if (payment.invoiceId) {
+        for (const QJsonObject &intent :
+             StoreSql(*this).select(QStringLiteral("SELECT id, target_id, record FROM service_intents WHERE kind = ?"),
+                                    {intentkind::payment})) {
+            if (state->intentsInHand.contains(intent.value(QLatin1String("id")).toString()))
+                continue;
+            const QJsonObject asked = QJsonDocument::fromJson(intent.value(QLatin1String("record")).toString().toUtf8())
+                                          .object()
+                                          .value(QLatin1String("payment"))
+                                          .toObject();
+            if (jsonread::textOf(asked, {"invoice_id"}) == *payment.invoiceId
+                && jsonread::textOf(asked, {"customer_id"}) == payment.customerId
+                && std::abs(jsonread::number(asked, {"amount"}) - payment.amount) < halfKobo)
+                tries << intent.value(QLatin1String("target_id")).toString();
+        }
+    }
+    co_await settleIntents();
+    if (state->storeGone())
+        co_return std::nullopt;
+    for (const QString &id : std::as_const(tries)) {
+        if (const auto row = selectOne(QStringLiteral("SELECT * FROM customer_payments WHERE id = ? LIMIT 1"), {id}))
+            co_return CustomerPayment::fromJson(*row);
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<QList<CustomerPayment>> AppDatabase::invoicePaymentsAtService(QString invoiceId, DateTime since)
 {
     QList<CustomerPayment> found;
     try {
         const QList<QJsonObject> payments = co_await api().fetchCustomerPayments(since);
-        for (const QJsonObject &object : payments) {
-            if (jsonread::textOf(object, {"invoice", "invoice_id"}) != invoiceId)
-                continue;
-            CustomerPayment payment;
-            payment.id = jsonread::textOf(object, {"id"});
-            payment.customerId = jsonread::textOf(object, {"customer", "customer_id"});
-            payment.invoiceId = invoiceId;
-            payment.amount = jsonread::number(object, {"amount"});
-            payment.mode = jsonread::string(object, {"mode"}, QStringLiteral("cash"));
-            payment.staffName = jsonread::optString(object, {"staff_name"});
-            payment.createdAt = jsonread::optDateTime(object, {"created_at"}).value_or(since);
-            found << payment;
-        }
+        found = paymentsOnInvoice(payments, invoiceId, since);
     } catch (const std::exception &error) {
         qInfo() << "the invoice's payments were not read from the service:" << error.what();
         found.clear();

@@ -124,6 +124,19 @@ void AppDatabase::addIncome(const IncomeRecord &record)
                            &ApiClient::pushIncome);
 }
 
+void AppDatabase::addIncomeOfPayment(const IncomeRecord &record, const QString &paymentId)
+{
+    insert(kIncome, record.toJson());
+    background::pushRecord(
+        *this, kIncome, record.id,
+        [this, record] {
+            const std::optional<QJsonObject> row =
+                selectOne(QStringLiteral("SELECT * FROM income WHERE id = ? LIMIT 1"), {record.id});
+            return incomePushPayload(row ? IncomeRecord::fromJson(*row) : record);
+        },
+        &ApiClient::pushIncome, {.after = {{QStringLiteral("customer_payments"), paymentId}}});
+}
+
 void AppDatabase::voidIncome(const QString &id, const QString &actorId, const QString &actorName)
 {
     voidMoneyRow(*this, kIncomeVoid, id, actorId, actorName, QStringLiteral("income_void"),

@@ -28,6 +28,7 @@
 #include "shared/models/sale.h"
 #include "shared/models/student.h"
 #include "shared/models/waybill.h"
+#include "shared/utils/helpers.h"
 
 #include <QCoro/QCoroTask>
 #include <QDebug>
@@ -214,7 +215,23 @@ const QList<RetryKind> &retryKinds()
     static const QList<RetryKind> kinds = [] {
         QList<RetryKind> list;
         list << expenseKind();
-        list << plainKind<IncomeRecord>("income", "income", "description", &incomePushPayload, &ApiClient::pushIncome);
+        list << RetryKind{QStringLiteral("income"), ownRows("income"), QStringLiteral("income"), Naming::Field,
+                          "description", [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {
+                              const IncomeRecord income = IncomeRecord::fromJson(row);
+                              RetryPush push{incomePushPayload(income), &ApiClient::pushIncome, {}};
+                              // A payment's income (under the payment's
+                              // linked id) goes once the payment is taken:
+                              // never as money collected before it.
+                              if (income.category == IncomeRecord::categoryCreditReceived) {
+                                  try {
+                                      push.options.after << std::pair{QStringLiteral("customer_payments"),
+                                                                      deriveRelatedId(income.id)};
+                                  } catch (const std::out_of_range &) {
+                                      // booked under an id of its own: no payment to follow
+                                  }
+                              }
+                              return push;
+                          }};
         list << plainKind<Customer>("customers", "customer", "name", &customerPushPayload, &ApiClient::pushCustomer);
         list << RetryKind{QStringLiteral("sales"), ownRows("sales"), QStringLiteral("sale"), Naming::Field, "ref",
                           [](StoreSql &, const QJsonObject &row, const std::optional<QString> &) {

@@ -264,6 +264,12 @@ QCoro::Task<bool> AppDatabase::dispatchAtService(Waybill waybill, QString reques
 {
     if (!waybill.fromLocationId)
         co_return false;
+    // What a program left asked as it ended is settled first: the stock is
+    // asked for as it stands once it is.
+    const std::shared_ptr<SyncState> state = m_sync;
+    co_await settleIntents();
+    if (state->storeGone())
+        co_return false;
     const QString warehouseId = *waybill.fromLocationId;
     const QHash<QString, qint64> needed = neededPerItem(waybill.items);
     // Only stock the service holds as this computer does is asked for: a
@@ -375,6 +381,13 @@ void AppDatabase::recordDispatch(const Waybill &waybill, bool atService, const Q
 QCoro::Task<bool> AppDatabase::receiveAtService(Waybill waybill, std::optional<QString> staffId,
                                                 std::optional<QString> staffName, QString requestKey)
 {
+    // What a program left asked as it ended is settled first (a receipt of
+    // this shipment among them): the shipment is asked for as it stands
+    // once it is, and one received by that try is not asked again.
+    const std::shared_ptr<SyncState> state = m_sync;
+    co_await settleIntents();
+    if (state->storeGone())
+        co_return false;
     std::optional<Waybill> stored;
     {
         StoreSql sql(*this);

@@ -91,6 +91,18 @@ PaymentRecorded record(SharedData &data, const Customer &customer, const std::op
     return recordPayment(data, customer, payment, incomeOf(data, customer, payment), false);
 }
 
+QCoro::Task<std::optional<PaymentRecorded>> earlierTry(SharedData &data, Customer customer,
+                                                      std::optional<Invoice> invoice, double amount)
+{
+    if (!invoice)
+        co_return std::nullopt;
+    const CustomerPayment payment = paymentOf(data, customer, invoice, amount, QString(), QString());
+    const std::optional<CustomerPayment> earlier = co_await data.store().settleEarlierTry(payment);
+    if (!earlier)
+        co_return std::nullopt;
+    co_return recordPayment(data, customer, *earlier, incomeOf(data, customer, *earlier), false);
+}
+
 QCoro::Task<PaymentRecorded> take(SharedData &data, Customer customer, std::optional<Invoice> invoice,
                                   double amount, QString mode, QString paymentId)
 {
@@ -104,6 +116,10 @@ QCoro::Task<PaymentRecorded> take(SharedData &data, Customer customer, std::opti
             if (held.id == payment.id)
                 co_return recordPayment(data, customer, payment, income, false);
         }
+        // The same payment asked as Tovra closed, taken by the service then,
+        // is this one.
+        if (std::optional<PaymentRecorded> earlier = co_await earlierTry(data, customer, invoice, amount))
+            co_return *earlier;
     }
     store.checkCustomerPayment(payment, payment.invoiceId);
     const bool taken = co_await store.takePaymentAtService(payment, income);
@@ -113,19 +129,7 @@ QCoro::Task<PaymentRecorded> take(SharedData &data, Customer customer, std::opti
 QString paidMeanwhileText(double owedBefore, double owedNow, const QList<CustomerPayment> &others)
 {
     constexpr double halfKobo = 0.005;
-    QStringList paid;
-    for (const CustomerPayment &payment : others) {
-        QString part = formatNaira(payment.amount);
-        const QString who = payment.staffName.value_or(QString()).trimmed();
-        if (!who.isEmpty())
-            part += QStringLiteral(" by ") + who;
-        part += QStringLiteral(" at ") + formatTime(payment.createdAt);
-        paid << part;
-    }
-    if (paid.isEmpty())
-        paid << formatNaira(std::max(owedBefore - owedNow, 0.0));
-    QString text = QStringLiteral("This invoice was paid meanwhile on another computer: ")
-                   + paid.join(QStringLiteral("; ")) + QStringLiteral(". Nothing was recorded here");
+    const QString text = paidMeanwhileLead(owedBefore, owedNow, others) + QStringLiteral(". Nothing was recorded here");
     if (owedNow < halfKobo)
         return text + QStringLiteral(", and nothing is owed on it now.");
     return text + QStringLiteral(". Only %1 is still owed on it: enter %1 or less.").arg(formatNaira(owedNow));

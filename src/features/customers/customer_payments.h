@@ -49,6 +49,13 @@ PaymentRecorded record(SharedData &data, const Customer &customer, const std::op
 // and its push goes later.
 QCoro::Task<PaymentRecorded> take(SharedData &data, Customer customer, std::optional<Invoice> invoice,
                                   double amount, QString mode, QString paymentId);
+// The payment of `amount` against `invoice` that a program left asked of
+// the service when it ended, taken there: every act left asked is settled
+// first (AppDatabase::settleEarlierTry) and that payment, now recorded here,
+// is the one the cashier takes again (nothing new is written). None when
+// there is no such try; take() asks this first.
+QCoro::Task<std::optional<PaymentRecorded>> earlierTry(SharedData &data, Customer customer,
+                                                      std::optional<Invoice> invoice, double amount);
 
 // What the owner is told when the invoice was paid meanwhile on another
 // computer and this payment is more than it still owes: who paid how much

@@ -152,6 +152,25 @@ void RecordPaymentSheet::submit()
         // The invoice as the owner saw it: paid meanwhile elsewhere, the
         // refusal says so.
         const Invoice seen = m_invoice;
+        // The same payment asked as Tovra closed and taken then is settled
+        // first: it is this one, and the invoice is read as it then stands.
+        SharedData *data = &m_data;
+        const auto recorded = [this, amount](double stillOwed) {
+            m_save->setText(QStringLiteral("Record Payment"));
+            if (!isOpen())
+                return;
+            m_amount = amount;
+            m_stillOwed = stillOwed;
+            finish(true);
+        };
+        std::optional<customerpay::PaymentRecorded> earlier =
+            co_await customerpay::earlierTry(*data, m_customer, m_invoice, amount);
+        if (!self)
+            co_return;
+        if (earlier) {
+            recorded(earlier->stillOwed);
+            co_return;
+        }
         if (!bizId.isEmpty() && !invoiceId.isEmpty()) {
             const bool read = co_await m_data.store().readInvoiceFromServiceNow(bizId, invoiceId);
             if (!self || !isOpen())
@@ -180,7 +199,6 @@ void RecordPaymentSheet::submit()
         // Online, the service takes the payment before it is recorded here:
         // one paid meanwhile on another computer is refused with its
         // sentence, and the invoice read again shows what it still owes.
-        SharedData *data = &m_data;
         customerpay::PaymentRecorded done;
         std::optional<AppError> refused;
         try {
@@ -221,15 +239,8 @@ void RecordPaymentSheet::submit()
             }
             throw *refused;
         }
-        if (!self)
-            co_return;
-        m_save->setText(QStringLiteral("Record Payment"));
-        if (!isOpen())
-            co_return;
-        m_amount = amount;
-        m_stillOwed = done.stillOwed;
-        finish(true);
-        co_return;
+        if (self)
+            recorded(done.stillOwed);
     }, m_save);
 }
 

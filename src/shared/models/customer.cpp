@@ -1,8 +1,10 @@
 #include "shared/models/customer.h"
 
 #include "shared/models/json_read.h"
+#include "shared/utils/helpers.h"
 
 #include <QJsonArray>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -159,6 +161,22 @@ QJsonObject CustomerPayment::toJson() const
         {"staff_name", jsonwrite::optString(staffName)},
         {"created_at", jsonwrite::dateTime(createdAt)},
     };
+}
+
+QString paidMeanwhileLead(double owedBefore, double owedNow, const QList<CustomerPayment> &others)
+{
+    QStringList paid;
+    for (const CustomerPayment &payment : others) {
+        QString part = formatNaira(payment.amount);
+        const QString who = payment.staffName.value_or(QString()).trimmed();
+        if (!who.isEmpty())
+            part += QStringLiteral(" by ") + who;
+        part += QStringLiteral(" at ") + formatTime(payment.createdAt);
+        paid << part;
+    }
+    if (paid.isEmpty())
+        paid << formatNaira(std::max(owedBefore - owedNow, 0.0));
+    return QStringLiteral("This invoice was paid meanwhile on another computer: ") + paid.join(QStringLiteral("; "));
 }
 
 // ---- Debtor -----------------------------------------------------------------

@@ -101,6 +101,13 @@ struct CustomerPayment
     QJsonObject toJson() const;
 };
 
+// How an invoice paid meanwhile on another computer is named: who paid how
+// much when, as the service says it (`others`, its payments on the invoice
+// this computer did not make), else how much went off it (`owedBefore` less
+// `owedNow`). "This invoice was paid meanwhile on another computer: ₦8,000
+// by Tunde at 9:07 AM" (the caller ends the sentence).
+QString paidMeanwhileLead(double owedBefore, double owedNow, const QList<CustomerPayment> &others);
+
 // One payment received from a debtor, kept inside the debtor's row.
 struct DebtorPayment
 {

@@ -109,6 +109,23 @@ struct Computers
         QVERIFY(db.receiveCustomerPayment(payment, incomeFor(payment), takenAtService));
     }
 
+    QString paymentPath() const { return QStringLiteral("/api/messaging/customers/%1/payment/").arg(customerId); }
+
+    // Each computer takes ₦2,000 against the invoice: the first's is sent
+    // and taken; the second's push goes at once, or waits when it is out of
+    // reach. The first's payment, then the second's.
+    std::pair<CustomerPayment, CustomerPayment> paidOnBoth(bool secondOutOfReach)
+    {
+        const CustomerPayment accepted = payment(kPaidOnEach);
+        pay(first(), accepted, false);
+        f.waitForBackground();
+        if (secondOutOfReach)
+            f.fake.scriptReply(paymentPath(), FakeService::Reply{.dropConnection = true});
+        const CustomerPayment refused = payment(kPaidOnEach);
+        pay(*second, refused, false);
+        return {accepted, refused};
+    }
+
     IncomeRecord incomeOf(AppDatabase &db, const QString &paymentId)
     {
         const auto row = AppDatabaseTestAccess(db).selectOne(QStringLiteral("SELECT * FROM income WHERE id = ?"),
@@ -195,15 +212,7 @@ private slots:
         QFETCH(bool, offline);
         Computers c;
         QVERIFY(c.ready);
-        const QString paymentPath = QStringLiteral("/api/messaging/customers/%1/payment/").arg(c.customerId);
-
-        const CustomerPayment accepted = c.payment(kPaidOnEach);
-        c.pay(c.first(), accepted, false);
-        QVERIFY(c.f.waitForBackground());
-        if (offline)
-            c.f.fake.scriptReply(paymentPath, FakeService::Reply{.dropConnection = true});
-        const CustomerPayment refusedPayment = c.payment(kPaidOnEach);
-        c.pay(*c.second, refusedPayment, false);
+        const auto [accepted, refusedPayment] = c.paidOnBoth(offline);
         QVERIFY(c.f.waitForBackground());
         if (offline) {
             QCOMPARE(AppDatabaseTestAccess(*c.second)
@@ -229,7 +238,8 @@ private slots:
         const QString refusedLine = QStringLiteral("Refused payment — Ada Obi: hand the ₦2,000 back or keep it as credit");
         for (const QString &part :
              {QStringLiteral("Payment of ₦2,000 from Ada Obi"), QStringLiteral("refused by the service"),
-              QStringLiteral("This payment of ₦2,000 is more than the ₦500 still owed on this invoice."),
+              QStringLiteral("This invoice was paid meanwhile on another computer: ₦2,000"),
+              QStringLiteral("Only ₦500 is still owed on it."),
               QStringLiteral("not counted as debt collected"), QStringLiteral("Hand the ₦2,000 back to Ada Obi"),
               QStringLiteral("void its income \"") + refusedLine + u'"', QStringLiteral("keep it as Ada Obi's credit")})
             QVERIFY2(refused.first().contains(part), qPrintable(refused.first()));
@@ -243,9 +253,10 @@ private slots:
         QCOMPARE(debtCollected(c.second->getIncome(c.f.bizId)), 0.0);
         QVERIFY(c.first().refusedCallLines(c.f.bizId).isEmpty());
         QCOMPARE(c.second->getPendingSyncCount(c.f.bizId), 0);
-        // Nothing of it is taken off the debt here any more.
-        QCOMPARE(c.invoiceOn(*c.second, "amount_paid"), 0.0);
-        QCOMPARE(c.owedOn(*c.second), kOwed);
+        // Nothing of it is taken off the debt here any more: the invoice
+        // and the balance are the service's.
+        QCOMPARE(c.invoiceOn(*c.second, "amount_paid"), kPaidOnEach);
+        QCOMPARE(c.owedOn(*c.second), kOwed - kPaidOnEach);
 
         // Its pull brings the service's figures, the first computer's
         // payment with them.
@@ -282,6 +293,59 @@ private slots:
         QCOMPARE(c.second->refusedCallLines(c.f.bizId).size(), 1);
         QCOMPARE(c.second->dismissRefusedCalls(c.f.bizId), 1);
         QVERIFY(c.second->refusedCallLines(c.f.bizId).isEmpty());
+    }
+
+    // Both computers take ₦2,000 of the ₦2,500 owed while the second is out
+    // of reach; the first's is taken. The second's income goes to the
+    // service only once its payment is taken: while the refusal of it is on
+    // its way back, the first computer's pull finds no money collected for
+    // it, and afterwards only the refused payment's line. Right at the
+    // refusal the second shows the invoice and the balance as the service
+    // holds them, and its card says who paid meanwhile and when.
+    void aRefusedPaymentNeverReachesTheServiceAsMoneyCollected()
+    {
+        Computers c;
+        QVERIFY(c.ready);
+        const auto [accepted, refusedPayment] = c.paidOnBoth(true);
+        QVERIFY(c.f.waitForBackground());
+        c.f.fake.clearScripts();
+
+        // Back in reach; the service's answer to the payment is held.
+        c.f.fake.holdAnswers(c.paymentPath(), "POST");
+        QCoro::Task<SyncResult> sync = c.second->retryPendingSync(c.f.bizId);
+        QTRY_COMPARE(c.f.fake.heldAnswers(), 1);
+        c.f.fake.stopHolding();
+        QVERIFY(waitTask(c.first().pullRecentChanges(c.f.bizId)).complete);
+        QVERIFY(c.incomeOf(c.first(), refusedPayment.id).id.isEmpty());
+        QVERIFY(c.atService(kIncomePath, deriveRelatedId(refusedPayment.id)).isEmpty());
+        QCOMPARE(debtCollected(c.first().getIncome(c.f.bizId)), kPaidOnEach);
+        c.f.fake.releaseAnswers();
+        (void)waitTask(std::move(sync));
+        QVERIFY(c.f.waitForBackground());
+
+        // Right after the refusal: the service's figures, and who paid.
+        const QJsonObject invoice = c.atService(kInvoicesPath, c.invoiceId);
+        QCOMPARE(c.invoiceOn(*c.second, "amount_paid"), invoice.value(QStringLiteral("amount_paid")).toDouble());
+        QCOMPARE(c.invoiceOn(*c.second, "amount_paid"), kPaidOnEach);
+        QCOMPARE(c.owedOn(*c.second),
+                 c.atService(kCustomersPath, c.customerId).value(QStringLiteral("total_owed")).toDouble());
+        QCOMPARE(c.owedOn(*c.second), kOwed - kPaidOnEach);
+        const QString staff =
+            c.atService(kPaymentsPath, accepted.id).value(QStringLiteral("staff_name")).toString();
+        QVERIFY(!staff.isEmpty());
+        const QStringList refused = c.second->refusedCallLines(c.f.bizId);
+        QCOMPARE(refused.size(), 1);
+        const QString paidBy = QStringLiteral("This invoice was paid meanwhile on another computer: ₦2,000 by %1 at "
+                                              "%2. Only ₦500 is still owed on it. It was not taken off")
+                                   .arg(staff, formatTime(accepted.createdAt));
+        QVERIFY2(refused.first().contains(paidBy), qPrintable(refused.first()));
+
+        // The first computer's pull brings the refused payment's line as
+        // such, never as debt collected.
+        QVERIFY(c.sent(*c.second));
+        QVERIFY(waitTask(c.first().pullRecentChanges(c.f.bizId)).complete);
+        QCOMPARE(c.incomeOf(c.first(), refusedPayment.id).category, IncomeRecord::categoryRefusedPayment);
+        QCOMPARE(debtCollected(c.first().getIncome(c.f.bizId)), kPaidOnEach);
     }
 
     // Both computers take the ₦2,000 within a second, online: each is

@@ -475,6 +475,10 @@ AskedAct invoicePayment(StoreFixture &f)
         income.amount = payment.amount;
         income.date = payment.createdAt;
         income.createdAt = payment.createdAt;
+        // As the payment sheet takes it: the same payment left asked as
+        // the program ended, and taken then, is this one.
+        if (co_await db.settleEarlierTry(payment))
+            co_return;
         const bool taken = co_await db.takePaymentAtService(payment, income);
         db.receiveCustomerPayment(payment, income, taken);
     };
@@ -531,6 +535,31 @@ struct EndedAsking
         f.waitForBackground();
     }
 };
+
+// The act asked of the service, which carries it out; the program ends
+// before its answer and starts again on the file it left (`reopened`).
+struct EndedAfterItWasDone
+{
+    EndedAsking asking;
+    std::unique_ptr<AppDatabase> reopened;
+
+    EndedAfterItWasDone(StoreFixture &f, AskedAct &act) : asking(f, act)
+    {
+        if (!QTest::qWaitFor([&f] { return f.fake.heldAnswers() == 1; }))
+            qWarning("the service did not hold the act's answer");
+        f.fake.stopHolding();
+        reopened = f.reopenedAfterAKill(asking.disk);
+    }
+};
+
+// Each act asked of the service first, by the number its _data rows give.
+AskedAct askedAct(StoreFixture &f, int kind)
+{
+    const std::function<AskedAct(StoreFixture &)> acts[] = {
+        phoneSale, proformaConversion, runOutput, runDelete, transfer,
+        dispatch,  receipt,            exchangeForAPhone, invoicePayment, tableCheckout};
+    return acts[kind](f);
+}
 
 QString refusalOf(QCoro::Task<void> &&task)
 {
@@ -869,11 +898,10 @@ private Q_SLOTS:
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
 
-        // The service carries it out; the program ends before its answer.
-        EndedAsking ended(f, act);
-        QTRY_COMPARE(f.fake.heldAnswers(), 1);
-        f.fake.stopHolding();
-        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        // The service carries it out; the program ends before its answer
+        // and starts again.
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
         QVERIFY(act.recorded(*reopened) != recordedOnce);
 
         // The next start.
@@ -935,18 +963,13 @@ private Q_SLOTS:
         QFETCH(QString, named);
         StoreFixture f;
         seed(f);
-        const std::function<AskedAct(StoreFixture &)> acts[] = {
-            phoneSale, proformaConversion, runOutput, runDelete, transfer,
-            dispatch,  receipt,            exchangeForAPhone, invoicePayment, tableCheckout};
-        AskedAct act = acts[kind](f);
+        AskedAct act = askedAct(f, kind);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
         const QString run = f.sql().scalar(QStringLiteral("SELECT batch_no FROM production_batches")).toString();
 
-        EndedAsking ended(f, act);
-        QTRY_COMPARE(f.fake.heldAnswers(), 1);
-        f.fake.stopHolding();
-        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
         QVERIFY(reopened->actsCompletedAtStart(f.bizId).isEmpty());
 
         // The next start.
@@ -971,6 +994,64 @@ private Q_SLOTS:
         waitTask(reopened->pullRecentChanges(f.bizId));
         QCOMPARE(reopened->actsCompletedAtStart(f.bizId), QStringList{named});
         QVERIFY(reopened->takeActsToAnnounce().isEmpty());
+    }
+
+    // The program ends (a power cut) after the service took a payment or a
+    // receipt asked of it first; at the next start, before anything is
+    // settled, the cashier, seeing nothing done, does it again. The try
+    // left asked is settled first and named, and the act done again is that
+    // one: recorded once, here and at the service, and nothing refused.
+    void anActRedoneBeforeTheSettlingIsRecordedOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("recordedOnce");
+        QTest::addColumn<QString>("named"); // %waybill
+        const QString tail = QStringLiteral(", asked as Tovra closed, was completed when it opened again.");
+        QTest::newRow("an invoice paid")
+            << 8 << QStringList{"1 customer_payments", "1 income", "0 service_intents"}
+            << QStringLiteral("Payment of ₦2,000 from Mama Chidi (invoice TV-0042)") + tail;
+        QTest::newRow("a shipment received")
+            << 6 << QStringList{"0 service_intents", "1 waybills", "received", "6 rice at loc-shop", "14 rice at loc-main"}
+            << QStringLiteral("The receipt at loc-main of waybill %waybill (4 Rice from loc-shop)") + tail;
+    }
+    void anActRedoneBeforeTheSettlingIsRecordedOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, recordedOnce);
+        QFETCH(QString, named);
+        StoreFixture f;
+        seed(f);
+        AskedAct act = askedAct(f, kind);
+        QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*f.db));
+
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
+        QVERIFY(act.recorded(*reopened) != recordedOnce);
+
+        // Done again before the start's settling.
+        QCOMPARE(refusalOf(act.perform(*reopened)), QString());
+        QCOMPARE(act.recorded(*reopened), recordedOnce);
+        named.replace(QStringLiteral("%waybill"),
+                      AppDatabaseTestAccess(*reopened).scalar(QStringLiteral("SELECT ref FROM waybills")).toString());
+        QCOMPARE(reopened->actsCompletedAtStart(f.bizId), QStringList{named});
+        QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
+
+        // The service holds it once, and so does this computer after it
+        // has sent and pulled.
+        QVERIFY(f.waitForBackground());
+        waitTask(reopened->retryPendingSync(f.bizId));
+        for (int pull = 0; pull < 2; ++pull)
+            waitTask(reopened->pullRecentChanges(f.bizId));
+        QCOMPARE(act.recorded(*reopened), recordedOnce);
+        QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
+        if (kind == 8) {
+            QCOMPARE(f.fake.collection(QStringLiteral("/api/messaging/payments/")).size(), 1);
+            int collected = 0;
+            for (const QJsonObject &income : f.fake.collection(QStringLiteral("/api/finance/income/")))
+                collected += income.value(QStringLiteral("category")).toString() == IncomeRecord::categoryCreditReceived;
+            QCOMPARE(collected, 1);
+        }
     }
 
     // The program ends (a power cut) while it asks the service for an act,
@@ -999,10 +1080,8 @@ private Q_SLOTS:
 
         // The ask never reached the service: what it would have done is
         // not there.
-        EndedAsking ended(f, act);
-        QTRY_COMPARE(f.fake.heldAnswers(), 1);
-        f.fake.stopHolding();
-        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
         QVERIFY(f.fake.loadState(beforeTheAsk));
 
         // The next start: a pull reads the stock list as the service holds
@@ -1133,10 +1212,8 @@ private Q_SLOTS:
         AskedAct act = kind == 4 ? transfer(f) : kind == 5 ? dispatch(f) : receipt(f);
         QVERIFY(f.waitForBackground());
         waitTask(background::sendPendingCalls(*f.db));
-        EndedAsking ended(f, act);
-        QTRY_COMPARE(f.fake.heldAnswers(), 1);
-        f.fake.stopHolding();
-        const std::unique_ptr<AppDatabase> reopened = f.reopenedAfterAKill(ended.disk);
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
         AppDatabaseTestAccess(*reopened).exec(
             QStringLiteral("CREATE TRIGGER broken BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")
                 .arg(statement, table));
