@@ -10,7 +10,6 @@
 #include "screen_timing.h"
 #include "year_app.h"
 
-#include "core/reports/pdf_read.h"
 #include "core/router/router.h"
 #include "core/theme/theme.h"
 #include "core/widgets/action.h"
@@ -23,6 +22,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -61,6 +62,26 @@ void addStockEvents(const QString &file)
     sqlite3_free(error);
     sqlite3_close(db);
     check(rc == SQLITE_OK, "the stock events were not written");
+}
+
+// The text poppler reads from `pdf` (pdftotext, given all the time it
+// takes: thousands of pages).
+QString pdfText(const QByteArray &pdf, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/year.pdf");
+    QFile file(path);
+    check(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size(), "the PDF was not written to read it");
+    file.close();
+    QProcess poppler;
+    poppler.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    check(poppler.waitForFinished(20 * 60 * 1000) && poppler.exitCode() == 0, "pdftotext could not read the PDF");
+    return QString::fromUtf8(poppler.readAllStandardOutput());
+}
+
+int pagesIn(const QByteArray &pdf)
+{
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    return int(QString::fromLatin1(pdf).count(page));
 }
 
 struct Run
@@ -168,11 +189,11 @@ struct Bench : YearApp
             pdfStall = std::max(pdfStall, pdf.stallMs);
             if (i == 0) {
                 // Each row once: its reference is one of the three the seed wrote.
-                const QString text = pdfread::popplerText(preview->pdf());
+                const QString text = pdfText(preview->pdf(), dir.path());
                 const qint64 rows = text.count(QStringLiteral("Qty Added")) + text.count(QStringLiteral("till sale"))
                                     + text.count(QStringLiteral("Stock correction:"));
                 check(rows == events, "the PDF does not hold every event of the year");
-                pages = int(pdfread::pages(preview->pdf()).size());
+                pages = pagesIn(preview->pdf());
             }
             Router::answer(preview);
             waitUntil([] { return runningActions() == 0; });
