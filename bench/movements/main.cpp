@@ -45,9 +45,6 @@ using namespace screenbench;
 // the seed writes none.
 void addStockEvents(const QString &file)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK,
-          "cannot open the file to add stock events");
     const char *sql =
         "BEGIN;"
         "INSERT INTO inventory_batch_events (id, batch_id, kind, qty, note, staff_name, created_at) "
@@ -57,11 +54,7 @@ void addStockEvents(const QString &file)
         "strftime('%Y-%m-%dT%H:%M:%S.000', '2024-01-01', '+' || (abs(random()) % 31536000) || ' seconds') "
         "FROM inventory_batches b, (SELECT 1 AS x UNION ALL SELECT 2 UNION ALL SELECT 3) n;"
         "COMMIT;";
-    char *error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    sqlite3_free(error);
-    sqlite3_close(db);
-    check(rc == SQLITE_OK, "the stock events were not written");
+    execOn(file, sql, "the stock events were not written");
 }
 
 // The text poppler reads from `pdf` (pdftotext, given all the time it
@@ -196,7 +189,9 @@ struct Bench : YearApp
                 pages = pagesIn(preview->pdf());
             }
             Router::answer(preview);
-            waitUntil([] { return runningActions() == 0; });
+            // The preview closed goes on the event loop: the next export's
+            // is not taken for it.
+            waitUntil([&] { return runningActions() == 0 && !screen.findChild<ReportPreviewPage *>(); });
         }
         figures().push_back({QStringLiteral("Year's CSV export, wall"), int(events), medianOf(csvWall),
                              QStringLiteral("10000 ms")});

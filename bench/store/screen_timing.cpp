@@ -32,6 +32,17 @@ qint64 countOn(const QString &path, const char *sql)
     return n;
 }
 
+void execOn(const QString &path, const char *sql, const char *what)
+{
+    sqlite3 *db = nullptr;
+    const bool opened = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    char *error = nullptr;
+    const int rc = opened ? sqlite3_exec(db, sql, nullptr, nullptr, &error) : SQLITE_CANTOPEN;
+    sqlite3_free(error);
+    sqlite3_close(db);
+    check(rc == SQLITE_OK, what);
+}
+
 
 double threadMs()
 {

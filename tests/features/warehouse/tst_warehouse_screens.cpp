@@ -1026,6 +1026,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("330")));
         Router::answer(report);
         QTRY_COMPARE(runningActions(), 0);
+        QTRY_VERIFY(!screen.findChild<ReportPreviewPage *>());
 
         // January: its two deliveries, older than the newest 300.
         screen.setRange(movementlog::DayRange{QDate(2025, 1, 1), QDate(2025, 1, 31)});
