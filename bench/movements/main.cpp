@@ -191,7 +191,10 @@ struct Bench : YearApp
             Router::answer(preview);
             // The preview closed goes on the event loop: the next export's
             // is not taken for it.
-            waitUntil([&] { return runningActions() == 0 && !screen.findChild<ReportPreviewPage *>(); });
+            waitUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return runningActions() == 0 && !screen.findChild<ReportPreviewPage *>();
+            });
         }
         figures().push_back({QStringLiteral("Year's CSV export, wall"), int(events), medianOf(csvWall),
                              QStringLiteral("10000 ms")});
