@@ -80,22 +80,6 @@ QByteArray productCsv()
     return csv;
 }
 
-qint64 countOn(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open the file to count");
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt *statement = nullptr;
-    qint64 n = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-        n = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    check(n >= 0, "the count failed");
-    return n;
-}
-
 void run(sqlite3 *db, const char *sql)
 {
     char *error = nullptr;

@@ -62,9 +62,6 @@ using namespace screenbench;
 // benchmark's own: the seed writes none.
 void addStockEvents(const QString &file)
 {
-    sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK,
-          "cannot open the file to add stock events");
     const char *sql =
         "BEGIN;"
         "INSERT INTO inventory_batch_events (id, batch_id, kind, qty, note, created_at) "
@@ -74,11 +71,7 @@ void addStockEvents(const QString &file)
         "FROM inventory_batches b, (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 8) "
         "SELECT x FROM n) n;"
         "COMMIT;";
-    char *error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    sqlite3_free(error);
-    sqlite3_close(db);
-    check(rc == SQLITE_OK, "the stock events were not written");
+    execOn(file, sql, "the stock events were not written");
 }
 
 int visibleCount(QWidget *root, const QString &name)

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QThread>
@@ -13,6 +15,34 @@
 #include <stdexcept>
 
 namespace screenbench {
+
+qint64 countOn(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the file to count");
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt *statement = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        n = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    check(n >= 0, "the count failed");
+    return n;
+}
+
+void execOn(const QString &path, const char *sql, const char *what)
+{
+    sqlite3 *db = nullptr;
+    const bool opened = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    char *error = nullptr;
+    const int rc = opened ? sqlite3_exec(db, sql, nullptr, nullptr, &error) : SQLITE_CANTOPEN;
+    sqlite3_free(error);
+    sqlite3_close(db);
+    check(rc == SQLITE_OK, what);
+}
+
 
 double threadMs()
 {

@@ -18,6 +18,12 @@ double threadMs();
 double medianOf(std::vector<double> values);
 // Throws std::runtime_error(what) unless `ok`.
 void check(bool ok, const char *what);
+// The one number `sql` reads from the file at `path` (a COUNT(*)), on a
+// connection of its own; throws when it cannot be read.
+qint64 countOn(const QString &path, const char *sql);
+// Runs `sql` (statements joined by ";") on the file at `path` on a
+// connection of its own; throws std::runtime_error(what) when it fails.
+void execOn(const QString &path, const char *sql, const char *what);
 // Runs the event loop until `done`, or throws after `limitMs` (60 s). The
 // loop sleeps until an event comes (as the application's does), so waiting
 // for a worker costs this thread nothing.

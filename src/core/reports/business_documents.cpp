@@ -276,6 +276,14 @@ QString signedText(qint64 change)
     return change > 0 ? QStringLiteral("+") + QString::number(change) : QString::number(change);
 }
 
+void sortNewestFirst(QList<StockMovementLine> &lines)
+{
+    // The log's reads come newest first already: nothing to move then.
+    const auto newer = [](const StockMovementLine &a, const StockMovementLine &b) { return a.date > b.date; };
+    if (!std::is_sorted(lines.cbegin(), lines.cend(), newer))
+        std::stable_sort(lines.begin(), lines.end(), newer);
+}
+
 int StockMovementDocument::itemsInvolved() const
 {
     QSet<QString> names;
@@ -286,7 +294,9 @@ int StockMovementDocument::itemsInvolved() const
 
 QString StockMovementDocument::heading() const
 {
-    return itemName ? QStringLiteral("Stock Movement — ") + *itemName : QStringLiteral("Stock Movement Report");
+    const QString heading = itemName ? QStringLiteral("Stock Movement — ") + *itemName
+                                     : QStringLiteral("Stock Movement Report");
+    return placeName ? heading + QStringLiteral(" — ") + *placeName : heading;
 }
 
 QString StockMovementDocument::title() const
@@ -296,7 +306,8 @@ QString StockMovementDocument::title() const
 
 QString StockMovementDocument::fileName() const
 {
-    return pdf::fileName(QStringLiteral("StockMovement"), itemName.value_or(QStringLiteral("All")));
+    const QString key = itemName.value_or(QStringLiteral("All"));
+    return pdf::fileName(QStringLiteral("StockMovement"), placeName ? key + QLatin1Char('_') + *placeName : key);
 }
 
 StockMovementDocument stockMovementDocument(AppDatabase &store, const Business &business,
@@ -314,9 +325,7 @@ StockMovementDocument stockMovementDocument(AppDatabase &store, const Business &
     doc.totalSold = totalSold;
     doc.totalStockedIn = totalStockedIn;
     doc.lines = lines;
-    // Newest first; lines of one moment keep their order.
-    std::stable_sort(doc.lines.begin(), doc.lines.end(),
-                     [](const StockMovementLine &a, const StockMovementLine &b) { return a.date > b.date; });
+    sortNewestFirst(doc.lines);
     return doc;
 }
 

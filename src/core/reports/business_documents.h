@@ -215,6 +215,8 @@ QString movementLabel(const QString &kind);
 StockMovementLine stockMovementLine(const StockMovement &movement, const std::optional<QString> &place);
 // "+5", "-3", "0".
 QString signedText(qint64 change);
+// Newest first; lines of one moment keep their order.
+void sortNewestFirst(QList<StockMovementLine> &lines);
 
 struct StockMovementDocument
 {
@@ -223,6 +225,7 @@ struct StockMovementDocument
     QString phone; // the owner's
     QString periodLabel;
     std::optional<QString> itemName; // none: every item
+    std::optional<QString> placeName; // none: every location
     std::optional<qint64> currentQty;
     std::optional<qint64> totalSold;
     std::optional<qint64> totalStockedIn;
@@ -231,9 +234,11 @@ struct StockMovementDocument
     // The one-item report needs all three figures.
     bool isItemLedger() const { return currentQty && totalSold && totalStockedIn; }
     int itemsInvolved() const;
-    QString heading() const;  // "Stock Movement Report" or "Stock Movement — " + item
+    // "Stock Movement Report" or "Stock Movement — " + item, then " — " + the place.
+    QString heading() const;
     QString title() const;    // "Stock Movement" or "Stock Movement — " + item
-    QString fileName() const; // "Tovra_StockMovement_" + item, or "All"
+    // "Tovra_StockMovement_" + item, or "All", then "_" + the place.
+    QString fileName() const;
 };
 
 StockMovementDocument stockMovementDocument(AppDatabase &store, const Business &business,

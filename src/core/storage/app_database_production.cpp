@@ -495,7 +495,7 @@ QCoro::Task<bool> AppDatabase::settleRunOutputIntent(QJsonObject intent)
             completeProductionBatch(runId, output, RunAsked::Taken);
             nameActCompletedAtStart(run.bizId,
                                     runLabel(run)
-                                        + QStringLiteral(": its output of %1 %2, asked as Tovra closed, was recorded "
+                                        + QStringLiteral(": its output of %1 %2, asked as Tovra closed, was completed "
                                                          "when it opened again.")
                                               .arg(QString::number(output.qtyProduced), run.finishedItemName));
             tx.commit();

@@ -23,15 +23,23 @@ template<typename Record>
 struct RecordsRead
 {
     QList<Record> records;
+    qint64 counted = 0; // what the count's statement gave, when there is one
     std::optional<QString> error;
 };
 
+// The statement's records and, with a count's statement (its values the
+// first ones of `args` less the last, the limit), their count without the
+// limit, in one visit of the file.
 template<typename Record>
 RecordsRead<Record> readRecordsFile(const QString &filePath, const QString &what, const QString &statement,
-                                    const QVariantList &args)
+                                    const QVariantList &args, const QString &countStatement = {})
 {
     RecordsRead<Record> out;
-    out.error = sql::readOnOwnConnection(filePath, what, [&out, &statement, &args](const QSqlDatabase &db) {
+    out.error = sql::readOnOwnConnection(filePath, what, [&](const QSqlDatabase &db) {
+        if (!countStatement.isEmpty()) {
+            QSqlQuery count = sql::exec(db, countStatement, args.mid(0, args.size() - 1));
+            out.counted = count.next() ? count.value(0).toLongLong() : 0;
+        }
         QSqlQuery query = sql::exec(db, statement, args);
         sql::RowFields fields(query);
         fields.shareRepeatedTexts();
@@ -44,16 +52,45 @@ RecordsRead<Record> readRecordsFile(const QString &filePath, const QString &what
 // The statement's records, or the read's error thrown here, on the awaiting
 // thread.
 template<typename Record>
-QCoro::Task<QList<Record>> recordsOffThread(AppDatabase &store, QString what, QString statement, QVariantList args)
+QCoro::Task<RecordsRead<Record>> readOffThread(AppDatabase &store, QString what, QString statement, QVariantList args,
+                                               QString countStatement = {})
 {
     // The file exists and its schema is current before a reader opens it.
     (void)StoreSql(store).connection();
-    QFuture<RecordsRead<Record>> future = QtConcurrent::run(&readRecordsFile<Record>, store.filePath(),
-                                                            std::move(what), std::move(statement), std::move(args));
+    QFuture<RecordsRead<Record>> future =
+        QtConcurrent::run(&readRecordsFile<Record>, store.filePath(), std::move(what), std::move(statement),
+                          std::move(args), std::move(countStatement));
     RecordsRead<Record> done = co_await future;
     if (done.error)
         throw std::runtime_error(done.error->toStdString());
+    co_return done;
+}
+
+template<typename Record>
+QCoro::Task<QList<Record>> recordsOffThread(AppDatabase &store, QString what, QString statement, QVariantList args)
+{
+    RecordsRead<Record> done = co_await readOffThread<Record>(store, std::move(what), std::move(statement),
+                                                              std::move(args));
     co_return std::move(done.records);
+}
+
+// The statement of the log's movements of the scope and range, with its
+// values, the limit last.
+std::pair<QString, QVariantList> movementsStatement(const QString &bizId, const std::optional<QString> &locationId,
+                                                    const std::optional<std::pair<DateTime, DateTime>> &range,
+                                                    int limit, const QString &columns = {})
+{
+    QVariantList args{bizId};
+    if (range)
+        args << range->first.toIso() << range->second.toIso();
+    if (locationId)
+        addMovementPlaceArgs(args, *locationId);
+    args << limit;
+    const QString condition = QLatin1String(range ? kMovementsBetween : kMovementsOfBusiness);
+    QString statement = columns.isEmpty()
+        ? stockMovementStatement(condition, locationId.has_value(), kNewestMovementsFirst)
+        : stockMovementStatement(condition, locationId.has_value(), "", columns);
+    return {statement, args};
 }
 
 } // namespace
@@ -63,16 +100,20 @@ namespace listreads {
 QCoro::Task<QList<StockMovement>> stockMovements(AppDatabase &store, QString bizId, std::optional<QString> locationId,
                                                  std::optional<std::pair<DateTime, DateTime>> range, int limit)
 {
-    QVariantList args{bizId};
-    if (range)
-        args << range->first.toIso() << range->second.toIso();
-    if (locationId)
-        addMovementPlaceArgs(args, *locationId);
-    args << limit;
-    QString statement = stockMovementStatement(QLatin1String(range ? kMovementsBetween : kMovementsOfBusiness),
-                                               locationId.has_value(), kNewestMovementsFirst);
+    auto [statement, args] = movementsStatement(bizId, locationId, range, limit);
     QString what = QStringLiteral("the stock movements");
     co_return co_await recordsOffThread<StockMovement>(store, std::move(what), std::move(statement), std::move(args));
+}
+
+QCoro::Task<MovementsPage> newestStockMovements(AppDatabase &store, QString bizId, std::optional<QString> locationId,
+                                                std::optional<std::pair<DateTime, DateTime>> range, int limit)
+{
+    auto [statement, args] = movementsStatement(bizId, locationId, range, limit);
+    QString count = movementsStatement(bizId, locationId, range, limit, QStringLiteral("COUNT(*)")).first;
+    QString what = QStringLiteral("the stock movements");
+    RecordsRead<StockMovement> done = co_await readOffThread<StockMovement>(
+        store, std::move(what), std::move(statement), std::move(args), std::move(count));
+    co_return MovementsPage{std::move(done.records), done.counted};
 }
 
 QCoro::Task<QList<Customer>> customers(AppDatabase &store, QString bizId)

@@ -25,9 +25,20 @@ struct StockMovement;
 namespace listreads {
 
 // AppDatabase::getStockMovements, or with `range` getStockMovementsBetween
-// (the times from the first up to, not including, the second).
+// (the times from the first up to, not including, the second); a `limit`
+// below 0 reads every movement of the scope and range (an export).
 QCoro::Task<QList<StockMovement>> stockMovements(AppDatabase &store, QString bizId, std::optional<QString> locationId,
                                                  std::optional<std::pair<DateTime, DateTime>> range, int limit = 300);
+
+// The newest `limit` movements, as stockMovements reads them, and how many
+// the scope and range hold in all.
+struct MovementsPage
+{
+    QList<StockMovement> movements;
+    qint64 total = 0;
+};
+QCoro::Task<MovementsPage> newestStockMovements(AppDatabase &store, QString bizId, std::optional<QString> locationId,
+                                                std::optional<std::pair<DateTime, DateTime>> range, int limit);
 
 // AppDatabase::getCustomers.
 QCoro::Task<QList<Customer>> customers(AppDatabase &store, QString bizId);

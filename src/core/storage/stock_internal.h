@@ -66,14 +66,17 @@ inline InventoryBatch arrivingBatch(const QString &itemId, const std::optional<Q
 // location's log holds the events of its batches and the moves into it
 // from the batches of another: the new batch a move makes there has no
 // event of its own. A dispatch is not one of them: its receipt is the
-// location's side of it.
-inline QString stockMovementStatement(const QString &condition, bool atLocation, const char *order)
+// location's side of it. `columns` what it selects of them (their count:
+// "COUNT(*)").
+inline QString stockMovementStatement(const QString &condition, bool atLocation, const char *order,
+                                      const QString &columns = QStringLiteral(
+                                          "e.*, i.id AS item_id, i.name AS item_name, i.unit AS item_unit, "
+                                          "b.location_id AS batch_location_id"))
 {
-    QString statement = QStringLiteral("SELECT e.*, i.id AS item_id, i.name AS item_name, i.unit AS item_unit, "
-                                       "b.location_id AS batch_location_id "
-                                       "FROM inventory_batch_events e "
-                                       "JOIN inventory_batches b ON e.batch_id = b.id "
-                                       "JOIN inventory i ON b.item_id = i.id WHERE ")
+    QString statement = QStringLiteral("SELECT ") + columns
+        + QStringLiteral(" FROM inventory_batch_events e "
+                         "JOIN inventory_batches b ON e.batch_id = b.id "
+                         "JOIN inventory i ON b.item_id = i.id WHERE ")
         + condition;
     if (atLocation)
         statement += QStringLiteral(" AND (b.location_id = ? OR (e.kind = 'transferred' AND e.to_location_id = ? "

@@ -108,8 +108,8 @@ DeviceUnit MissingSpecRules::updated(const DeviceUnit &unit, const QString &mode
     return next;
 }
 
-DeviceUnitPickerSheet::DeviceUnitPickerSheet(QWidget *from, AppDatabase &store, const InventoryItem &item)
-    : BottomSheet(from, sheetShare::unitPicker), m_store(store), m_item(item)
+DeviceUnitPickerSheet::DeviceUnitPickerSheet(QWidget *from, SharedData &data, const InventoryItem &item)
+    : BottomSheet(from, sheetShare::unitPicker), m_store(data.store()), m_item(item)
 {
     checkoutui::styleSheetBody(body());
     auto *layout = contentLayout();
@@ -126,6 +126,11 @@ DeviceUnitPickerSheet::DeviceUnitPickerSheet(QWidget *from, AppDatabase &store, 
     rebuild();
     // Read once the sheet is up; an answer after it closed is dropped.
     QTimer::singleShot(0, this, &DeviceUnitPickerSheet::load);
+    connect(&data, &SharedData::refreshed, this, [this] {
+        const QStringList written = m_store.tablesChangedSince(m_readAt);
+        if (!m_loading && (written.contains(QStringLiteral("device_units")) || written.contains(QStringLiteral("*"))))
+            load();
+    });
 }
 
 void DeviceUnitPickerSheet::load()
@@ -133,6 +138,7 @@ void DeviceUnitPickerSheet::load()
     if (!isOpen())
         return;
     try {
+        m_readAt = m_store.changeCounter();
         m_units = m_store.getUnitsForItem(m_item.id, DeviceUnitStatus::inStock);
     } catch (const std::exception &) {
         return; // not reported: the spinner stays until the sheet is closed
@@ -243,7 +249,7 @@ void MissingSpecSheet::save()
 
 QCoro::Task<std::optional<DeviceUnit>> pickDeviceUnit(QWidget *from, SharedData &data, const InventoryItem &item)
 {
-    auto *sheet = new DeviceUnitPickerSheet(from, data.store(), item);
+    auto *sheet = new DeviceUnitPickerSheet(from, data, item);
     const bool picked = co_await sheet->open();
     std::optional<DeviceUnit> chosen = picked ? std::optional<DeviceUnit>(sheet->chosen()) : std::nullopt;
     sheet->deleteLater();

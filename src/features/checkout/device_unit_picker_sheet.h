@@ -63,11 +63,15 @@ public:
                               const DateTime &now);
 };
 
+// Lists the item's units in stock, read again whenever the shared lists'
+// refresh step follows a write of the units (a pull that brought a unit sold
+// on the other computer, a sale here): an open picker never offers a unit
+// that is gone.
 class DeviceUnitPickerSheet : public BottomSheet
 {
     Q_OBJECT
 public:
-    DeviceUnitPickerSheet(QWidget *from, AppDatabase &store, const InventoryItem &item);
+    DeviceUnitPickerSheet(QWidget *from, SharedData &data, const InventoryItem &item);
     const DeviceUnit &chosen() const { return m_chosen; }
     bool isLoading() const { return m_loading; }
 
@@ -77,6 +81,7 @@ private:
 
     AppDatabase &m_store;
     InventoryItem m_item;
+    quint64 m_readAt = 0; // the store's change counter when the units were read
     QLineEdit *m_search;
     QWidget *m_listHost;
     QVBoxLayout *m_list;

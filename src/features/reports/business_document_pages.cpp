@@ -38,8 +38,11 @@ QCoro::Task<pdf::LaidOut> layOutOnSheet(Document document, Layout layout, pdf::P
 // Lays `document` out on a worker and opens it in the preview over `from`,
 // whose sheet choice (A4 or Letter, upright or turned) lays it out again.
 // A document that cannot be gathered or laid out becomes `failure`.
+// `laidOut`, when given, is called once the document is laid out, before
+// the preview opens.
 template<typename Document, typename Gather, typename Layout>
-QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layout, QString failure)
+QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layout, QString failure,
+                                       std::function<void()> laidOut = {})
 {
     QPointer<QWidget> self(from);
     std::optional<Document> document;
@@ -52,6 +55,8 @@ QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layo
     const pdf::LaidOut pdf = co_await layOutOnSheet(copy, layout, pdf::PageShape{}, failure);
     if (!self)
         co_return;
+    if (laidOut)
+        laidOut();
     const QString title = document->title();
     const QString fileName = document->fileName();
     ReportPreviewPage::Relayout relayout = [copy, layout, failure](pdf::PageShape page, bool) {
@@ -113,11 +118,13 @@ QCoro::Task<void> showWaybill(QWidget *from, AppDatabase &store, const Business 
     co_await openBusinessDocument<WaybillDocument>(from, gather, &waybillLayout, failure);
 }
 
-QCoro::Task<void> showStockMovementReport(QWidget *from, const StockMovementDocument &document)
+QCoro::Task<void> showStockMovementReport(QWidget *from, const StockMovementDocument &document,
+                                          std::function<void()> laidOut)
 {
     const QString failure = QStringLiteral("Export failed. Try again.");
     const auto gather = [&] { return document; };
-    co_await openBusinessDocument<StockMovementDocument>(from, gather, &stockMovementLayout, failure);
+    co_await openBusinessDocument<StockMovementDocument>(from, gather, &stockMovementLayout, failure,
+                                                         std::move(laidOut));
 }
 
 QCoro::Task<void> showPayslip(QWidget *from, const Business &business, const Payslip &payslip)

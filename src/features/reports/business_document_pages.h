@@ -60,8 +60,11 @@ QCoro::Task<void> showPaymentReceipt(QWidget *from, AppDatabase &store, const Bu
 // waybill list each pass their own failure sentence.
 QCoro::Task<void> showWaybill(QWidget *from, AppDatabase &store, const Business &business, const Waybill &waybill,
                               const QString &failure = QStringLiteral("Could not generate waybill."));
-// "Stock Movement" (or " — " + item), "Tovra_StockMovement_" + item or "All".
-QCoro::Task<void> showStockMovementReport(QWidget *from, const StockMovementDocument &document);
+// "Stock Movement" (or " — " + item), "Tovra_StockMovement_" + item or "All";
+// `laidOut`, when given, is called once the document is laid out, as the
+// preview opens.
+QCoro::Task<void> showStockMovementReport(QWidget *from, const StockMovementDocument &document,
+                                          std::function<void()> laidOut = {});
 // "Payslip — " + employee, "Tovra_Payslip_<name>_<yyyymmdd>".
 QCoro::Task<void> showPayslip(QWidget *from, const Business &business, const Payslip &payslip);
 // "Payroll Report — This Month", "Tovra_Payroll_Monthly_<today>"; the

@@ -136,10 +136,7 @@ QString csvText(const QString &text)
 QByteArray movementCsv(const QList<bizdocs::StockMovementLine> &lines, bool oneItem)
 {
     QList<bizdocs::StockMovementLine> sorted = lines;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const bizdocs::StockMovementLine &a, const bizdocs::StockMovementLine &b) {
-                         return b.date < a.date;
-                     });
+    bizdocs::sortNewestFirst(sorted);
     QString text = oneItem ? QStringLiteral("Date,Movement,Qty,Reference,User\n")
                            : QStringLiteral("Date,Item,Movement,Qty,Reference,User\n");
     for (const bizdocs::StockMovementLine &line : sorted) {
@@ -154,13 +151,39 @@ QByteArray movementCsv(const QList<bizdocs::StockMovementLine> &lines, bool oneI
     return text.toUtf8();
 }
 
-QString movementCsvFileName(const std::optional<QString> &itemName, QDate today)
+QString movementCsvFileName(const std::optional<QString> &itemName, const std::optional<QString> &placeName,
+                            QDate today)
 {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9]+"));
     QString stem = itemName.value_or(QStringLiteral("All"));
+    if (placeName)
+        stem += QLatin1Char('_') + *placeName;
     stem.replace(unsafe, QStringLiteral("_"));
     return QStringLiteral("Tovra_StockMovement_") + stem + QLatin1Char('_') + today.toString(Qt::ISODate)
            + QStringLiteral(".csv");
+}
+
+QList<bizdocs::StockMovementLine> movementLines(const QList<StockMovement> &movements,
+                                                const std::optional<QString> &place,
+                                                const std::optional<DayRange> &range)
+{
+    QList<bizdocs::StockMovementLine> lines;
+    lines.reserve(movements.size());
+    for (const StockMovement &m : movements) {
+        if (inRange(m.createdAt, range))
+            lines << bizdocs::stockMovementLine(m, place);
+    }
+    return lines;
+}
+
+QString capLine(qsizetype shown, qint64 total, bool ranged)
+{
+    if (total <= shown)
+        return {};
+    const QString counts = QStringLiteral("Showing the newest %1 of %2 movements")
+                               .arg(groupedDigits(QString::number(shown)), groupedDigits(QString::number(total)));
+    return counts + (ranged ? QStringLiteral(" in this period: export it to see them all.")
+                            : QStringLiteral(": pick a period to see older ones."));
 }
 
 } // namespace movementlog

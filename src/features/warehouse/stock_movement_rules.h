@@ -81,7 +81,21 @@ QString periodLabel(const std::optional<DayRange> &range);
 QByteArray movementCsv(const QList<bizdocs::StockMovementLine> &lines, bool oneItem);
 // One text field of the CSV as written.
 QString csvText(const QString &text);
-// "Tovra_StockMovement_<item or All, letters and digits only>_<yyyy-MM-dd>.csv".
-QString movementCsvFileName(const std::optional<QString> &itemName, QDate today);
+// "Tovra_StockMovement_<item or All>[_<place>]_<yyyy-MM-dd>.csv", the item and
+// the place in letters and digits only.
+QString movementCsvFileName(const std::optional<QString> &itemName, const std::optional<QString> &placeName,
+                            QDate today);
+
+// The export's lines of the movements in `range`, in their order, with
+// the change each made to the stock of the business or of `place`.
+QList<bizdocs::StockMovementLine> movementLines(const QList<StockMovement> &movements,
+                                                const std::optional<QString> &place,
+                                                const std::optional<DayRange> &range);
+
+// The line over an overview that shows `shown` of the `total` movements of
+// its scope (and of the period picked, `ranged`): "Showing the newest 300
+// of 330 movements: pick a period to see older ones."; empty when it shows
+// them all.
+QString capLine(qsizetype shown, qint64 total, bool ranged);
 
 } // namespace movementlog

@@ -26,7 +26,6 @@
 #include "shared/models/location.h"
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
-#include "shared/utils/object_wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +36,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -162,6 +162,10 @@ StockMovementScreen::StockMovementScreen(const ScreenArgs &args, QWidget *parent
                                  QStringLiteral("Transfers, restocks, and adjustments will show up here as they happen."));
     m_state = new ListStateView(m_list, empty);
     connect(m_state, &ListStateView::retryRequested, this, &StockMovementScreen::load);
+    m_capLine = ui::label(QString(), QStringLiteral("movementCapLine"), overview);
+    m_capLine->setWordWrap(true);
+    m_capLine->hide();
+    col->addWidget(m_capLine);
     col->addWidget(m_state, 1);
     m_views->addWidget(new DesktopMaxWidth(overview, warehouseStyle::maxWidth));
 
@@ -172,7 +176,21 @@ StockMovementScreen::StockMovementScreen(const ScreenArgs &args, QWidget *parent
     m_ledger->setContentsMargins(16, 16, 16, 16);
     m_ledger->setSpacing(12);
     m_views->addWidget(new DesktopMaxWidth(ledger, warehouseStyle::maxWidth));
-    m_page->setBody(m_views);
+    // An export's progress, over both views while it reads and writes.
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    m_exportProgress = new QProgressBar(body);
+    m_exportProgress->setObjectName(QStringLiteral("exportProgress"));
+    m_exportProgress->setAccessibleName(QStringLiteral("Exporting"));
+    m_exportProgress->setRange(0, 0);
+    m_exportProgress->setTextVisible(false);
+    m_exportProgress->setMaximumHeight(4);
+    m_exportProgress->hide();
+    bodyColumn->addWidget(m_exportProgress);
+    bodyColumn->addWidget(m_views, 1);
+    m_page->setBody(body);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -229,22 +247,24 @@ void StockMovementScreen::load()
     const auto &business = m_data.businessProvider();
     if (!business)
         return;
-    // A range reads its own days (the newest 300 of them); without one the
-    // newest 300 events. Read on a worker: only the newest read is shown.
-    std::optional<std::pair<DateTime, DateTime>> range;
+    // The newest events of the scope, of the range's days when one is
+    // picked, with how many it holds in all. Read on a worker: only the
+    // newest read is shown.
+    std::optional<std::pair<DateTime, DateTime>> between;
     if (m_range)
-        range.emplace(DateTime::fromDate(m_range->first), DateTime::fromDate(m_range->last.addDays(1)));
+        between.emplace(DateTime::fromDate(m_range->first), DateTime::fromDate(m_range->last.addDays(1)));
     const quint64 generation = ++m_loadGeneration;
     auto task = [](QPointer<StockMovementScreen> self, QString bizId, std::optional<QString> location,
-                   std::optional<std::pair<DateTime, DateTime>> range, quint64 generation) -> QCoro::Task<> {
-        QList<StockMovement> movements;
+                   std::optional<std::pair<DateTime, DateTime>> between,
+                   std::optional<movementlog::DayRange> range, quint64 generation) -> QCoro::Task<> {
+        listreads::MovementsPage page;
         try {
-            movements = co_await listreads::stockMovements(self->m_data.store(), bizId, location, range);
+            page = co_await listreads::newestStockMovements(self->m_data.store(), bizId, location, between,
+                                                            shownAtMost);
         } catch (const std::exception &error) {
             qCWarning(lcMovementLog) << "reading the stock movements failed:" << error.what();
             if (!self || generation != self->m_loadGeneration)
                 co_return;
-            self->m_readGeneration = generation;
             if (!self->m_movements)
                 self->m_state->showFailed(QStringLiteral("The stock movements could not be read."));
             emit self->overviewRead();
@@ -252,13 +272,15 @@ void StockMovementScreen::load()
         }
         if (!self || generation != self->m_loadGeneration)
             co_return;
-        self->m_readGeneration = generation;
-        self->m_movements = std::move(movements);
+        self->m_movements = std::move(page.movements);
+        self->m_total = page.total;
+        self->m_heldRange = range;
         self->showOverview();
         emit self->overviewRead();
     };
-    QCoro::connect(task(QPointer<StockMovementScreen>(this), business->id, m_locationFilter, range, generation), this,
-                   [] {});
+    QCoro::connect(task(QPointer<StockMovementScreen>(this), business->id, m_locationFilter, between, m_range,
+                        generation),
+                   this, [] {});
 }
 
 void StockMovementScreen::loadItem()
@@ -295,7 +317,8 @@ void StockMovementScreen::setRange(const std::optional<movementlog::DayRange> &r
 {
     m_range = range;
     updateBar();
-    // What is held shows the range at once; the range's own read follows.
+    // What is held shows the range at once when it holds all of it; the
+    // range's own read follows.
     if (m_movements)
         showOverview();
     load();
@@ -376,27 +399,69 @@ QList<movementlog::LedgerRow> StockMovementScreen::shownLedger() const
 
 void StockMovementScreen::updateBar()
 {
-    QString title = QStringLiteral("Stock Movement");
-    if (m_item) {
-        title = m_item->name;
-        for (const InventoryItem &item : m_data.scopedInventoryProvider().current()) {
-            if (item.id == m_item->id)
-                title = item.name;
-        }
-    }
-    m_page->setTitle(title);
+    m_page->setTitle(m_item ? itemName() : QStringLiteral("Stock Movement"));
     m_clearDateAction->setVisible(m_range.has_value());
     if (QToolButton *button = m_page->barButton(m_dateAction))
         ui::setKind(button, m_range ? QStringLiteral("active") : QString());
 }
 
+QString StockMovementScreen::itemName() const
+{
+    if (!m_item)
+        return {};
+    for (const InventoryItem &item : m_data.scopedInventoryProvider().current()) {
+        if (item.id == m_item->id)
+            return item.name;
+    }
+    return m_item->name;
+}
+
+std::optional<QString> StockMovementScreen::placeName() const
+{
+    if (!m_locationFilter)
+        return std::nullopt;
+    for (const Location &l : m_data.allLocationsProvider().current()) {
+        if (l.id == *m_locationFilter)
+            return l.name;
+    }
+    return QStringLiteral("Unknown");
+}
+
+namespace {
+
+bool sameRange(const std::optional<movementlog::DayRange> &a, const std::optional<movementlog::DayRange> &b)
+{
+    return a.has_value() == b.has_value() && (!a || (a->first == b->first && a->last == b->last));
+}
+
+} // namespace
+
+bool StockMovementScreen::heldCovers(const std::optional<movementlog::DayRange> &range) const
+{
+    if (!m_movements || m_total > m_movements->size())
+        return false;
+    return !m_heldRange || (range && range->first >= m_heldRange->first && range->last <= m_heldRange->last);
+}
+
 void StockMovementScreen::showOverview()
 {
+    // The held read is the range's own (its newest events and their
+    // count), or holds every event the range has; else the range's read
+    // is on its way.
+    const bool ownRead = sameRange(m_heldRange, m_range);
+    if (!ownRead && !heldCovers(m_range)) {
+        m_capLine->hide();
+        m_state->showLoading();
+        return;
+    }
     QList<StockMovement> kept;
     for (const StockMovement &m : m_movements.value_or(QList<StockMovement>())) {
         if (movementlog::inRange(m.createdAt, m_range))
             kept << m;
     }
+    const QString cap = ownRead ? movementlog::capLine(kept.size(), m_total, m_range.has_value()) : QString();
+    m_capLine->setText(cap);
+    m_capLine->setVisible(!cap.isEmpty());
     m_model->apply(keyedEntries(kept));
     m_state->showRows(m_model->rowCount());
 }
@@ -566,6 +631,7 @@ void StockMovementScreen::exportLog(bool pdf)
         // the pressed one hands them past it, to a control that stays on.
         (pdf ? m_csvAction : m_pdfAction)->setEnabled(false);
         (pdf ? m_pdfAction : m_csvAction)->setEnabled(false);
+        m_exportProgress->show();
         QPointer<StockMovementScreen> screen(this);
         struct Done
         {
@@ -574,69 +640,95 @@ void StockMovementScreen::exportLog(bool pdf)
             {
                 if (screen) {
                     screen->m_exporting = false;
+                    screen->m_exportProgress->hide();
                     screen->m_pdfAction->setEnabled(true);
                     screen->m_csvAction->setEnabled(true);
                 }
             }
         } done{screen};
-        // The overview exports what its newest read holds.
-        while (!m_item && m_readGeneration != m_loadGeneration) {
-            co_await nextSignal(this, &StockMovementScreen::overviewRead);
-            if (!self)
-                co_return;
-        }
-        const std::optional<Business> business = m_data.businessProvider();
+        const QString failure = QStringLiteral("Export failed. Try again.");
+        const Business business = *m_data.businessProvider();
         const std::optional<QString> place = m_locationFilter;
-        QList<bizdocs::StockMovementLine> lines;
-        std::optional<QString> itemName;
+        const std::optional<QString> where = placeName();
+        const std::optional<movementlog::DayRange> range = m_range;
+        QList<StockMovement> movements;
+        std::optional<QString> item;
         std::optional<qint64> current;
         std::optional<qint64> sold;
         std::optional<qint64> stocked;
         if (m_item) {
-            itemName = m_item->name;
+            // The ledger holds every event of the item.
+            item = itemName();
+            movements = m_itemMovements.value_or(QList<StockMovement>());
             qint64 soldSum = 0;
             qint64 stockedSum = 0;
-            for (const StockMovement &m : m_itemMovements.value_or(QList<StockMovement>())) {
-                if (!movementlog::inRange(m.createdAt, m_range))
+            for (const StockMovement &m : std::as_const(movements)) {
+                if (!movementlog::inRange(m.createdAt, range))
                     continue;
                 if (m.kind == u"received")
                     stockedSum += m.qty;
                 else if (m.kind == u"sold")
                     soldSum += m.qty;
-                lines << bizdocs::stockMovementLine(m, place);
             }
             sold = soldSum;
             stocked = stockedSum;
             current = m_scopedQty.value_or(m_item->qty);
         } else {
-            for (const StockMovement &m : m_movements.value_or(QList<StockMovement>())) {
-                if (movementlog::inRange(m.createdAt, m_range))
-                    lines << bizdocs::stockMovementLine(m, place);
+            // The overview lists the newest events; its export holds every
+            // event of the scope and range, read for it.
+            std::optional<std::pair<DateTime, DateTime>> between;
+            if (range)
+                between.emplace(DateTime::fromDate(range->first), DateTime::fromDate(range->last.addDays(1)));
+            bool failed = false;
+            try {
+                movements = co_await listreads::stockMovements(m_data.store(), business.id, place, between, -1);
+            } catch (const std::exception &error) {
+                qCWarning(lcMovementLog) << "reading the stock movements to export failed:" << error.what();
+                failed = true;
             }
+            if (!self)
+                co_return;
+            if (failed)
+                throw AppError(failure);
         }
+        auto toLines = [movements = std::move(movements), place, range] {
+            QList<bizdocs::StockMovementLine> lines = movementlog::movementLines(movements, place, range);
+            bizdocs::sortNewestFirst(lines);
+            return lines;
+        };
+        const QList<bizdocs::StockMovementLine> lines = co_await onWorker(std::move(toLines));
+        if (!self)
+            co_return;
         if (lines.isEmpty()) {
             TovraToast::show(this, QStringLiteral("Nothing to export in this range"), ToastType::Info);
             co_return;
         }
-        const QString failure = QStringLiteral("Export failed. Try again.");
         if (pdf) {
             bizdocs::StockMovementDocument document;
             try {
-                document = bizdocs::stockMovementDocument(m_data.store(), *business, lines,
-                                                          movementlog::periodLabel(m_range), itemName, current, sold,
+                document = bizdocs::stockMovementDocument(m_data.store(), business, lines,
+                                                          movementlog::periodLabel(range), item, current, sold,
                                                           stocked);
             } catch (...) {
                 throw AppError(failure);
             }
-            co_await bizdocs::showStockMovementReport(this, document);
+            document.placeName = where;
+            // The preview takes over from the progress once the document is laid out.
+            std::function<void()> laidOut = [screen] {
+                if (screen)
+                    screen->m_exportProgress->hide();
+            };
+            co_await bizdocs::showStockMovementReport(this, document, std::move(laidOut));
             co_return;
         }
-        const QString fileName = movementlog::movementCsvFileName(itemName, nowLocal().date());
+        const QString fileName = movementlog::movementCsvFileName(item, where, nowLocal().date());
+        m_exportProgress->hide();
         const QString path = platform::fileDialogs().saveFile(this, QStringLiteral("Download as CSV"), fileName,
                                                               QStringLiteral("CSV files (*.csv)"));
         if (!self || path.isEmpty())
             co_return;
-        const bool oneItem = itemName.has_value();
+        m_exportProgress->show();
+        const bool oneItem = item.has_value();
         auto job = [lines, oneItem, path] { writeCsvFile(path, movementlog::movementCsv(lines, oneItem)); };
         co_await onWorker(std::move(job));
     });

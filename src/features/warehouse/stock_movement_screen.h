@@ -2,9 +2,11 @@
 
 // "/stock-movement": the stock event log. The overview lists the newest 300
 // events of a location (the route's extra, else the effective location) or
-// of all, or of a chosen range of days; an item's ledger shows its events
-// with a signed change and the running balance ending at its stock. Both
-// export as the PDF report or a CSV file.
+// of all, or of a chosen range of days, with a line saying so when the
+// scope holds more; an item's ledger shows its events with a signed change
+// and the running balance ending at its stock. Both export as the PDF
+// report or a CSV file: an export holds every event of its scope and range,
+// read and written on workers under a progress bar.
 
 #include "core/router/router.h"
 #include "features/warehouse/stock_movement_rules.h"
@@ -19,6 +21,8 @@
 class CardList;
 class ListStateView;
 class QAction;
+class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -62,6 +66,8 @@ public:
 
     // "Download as PDF" (true) or "Download as CSV" (false).
     void exportLog(bool pdf);
+    // The most events the overview lists.
+    static constexpr int shownAtMost = 300;
 
 signals:
     // The overview's newest read has ended (its rows shown, or failed).
@@ -76,13 +82,20 @@ private:
     void showLocationChips();
     void showLedger();
     void updateBar();
+    // The selected item's name now (its current copy in the scoped list).
+    QString itemName() const;
+    // The name of the location in scope now; none for all locations.
+    std::optional<QString> placeName() const;
+    // Whether the overview's held read holds every event of `range`.
+    bool heldCovers(const std::optional<movementlog::DayRange> &range) const;
 
     SharedData &m_data;
     Router *m_router = nullptr;
     std::optional<QString> m_locationFilter;
     std::optional<QList<StockMovement>> m_movements;
+    qint64 m_total = 0;                              // the events of the held read's scope and range
+    std::optional<movementlog::DayRange> m_heldRange; // the held read's range
     quint64 m_loadGeneration = 0; // the newest read of the overview asked for
-    quint64 m_readGeneration = 0; // the newest one ended
     std::optional<InventoryItem> m_item;
     std::optional<QList<StockMovement>> m_itemMovements;
     std::optional<qint64> m_scopedQty;
@@ -106,5 +119,7 @@ private:
     KeyedListModel<movementlog::Entry> *m_model = nullptr;
     CardList *m_list = nullptr;
     ListStateView *m_state = nullptr;
+    QLabel *m_capLine = nullptr;
+    QProgressBar *m_exportProgress = nullptr;
     QVBoxLayout *m_ledger = nullptr;
 };

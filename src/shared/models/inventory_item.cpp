@@ -227,10 +227,15 @@ bool StockMovement::leftForTransit() const
 
 namespace {
 
-// The change an "old → new" (or "old -> new") note records: new less old.
+// The change a correction's note records, new less old: the whole note is
+// "old → new" (or "old -> new"), or a label and a colon before it ("Stock
+// correction: 40 → 35"). A note that names something (a take's "Production
+// — Garri Pack 1->2kg") is no correction whatever the name holds: the
+// numbers end the note and the label holds no "—" before a name.
 std::optional<qint64> notedChange(const QString &note)
 {
-    static const QRegularExpression arrow(QStringLiteral("(-?\\d+)\\s*(?:→|->)\\s*(-?\\d+)"));
+    static const QRegularExpression arrow(
+        QStringLiteral("^\\s*(?:[^:—]*:)?\\s*(-?\\d+)\\s*(?:→|->)\\s*(-?\\d+)\\s*$"));
     const QRegularExpressionMatch match = arrow.match(note);
     if (!match.hasMatch())
         return std::nullopt;

@@ -541,6 +541,53 @@ private Q_SLOTS:
                                             "was not sold here and nothing was charged.")});
     }
 
+    // An open phone picker follows the pull: a phone the other computer
+    // sold leaves the list once the pull has brought it and the shared
+    // lists refresh (as the sync loop does after each pull), the picker
+    // still open.
+    void anOpenPickerDropsAPhoneSoldElsewhere()
+    {
+        Till till;
+        InventoryItem phone = item(till.f.bizId, kPhone, QStringLiteral("Tecno Spark"), 90000);
+        phone.isSerialized = true;
+        till.f.db->upsertInventoryItem(phone);
+        for (const char *tail : {"809", "123"}) {
+            DeviceUnit unit = phoneUnit(QStringLiteral("u-") + QLatin1String(tail));
+            unit.locationId = kMain;
+            unit.serialNo = QStringLiteral("356789012345") + QLatin1String(tail);
+            unit.modelNo = QStringLiteral("KC8");
+            till.f.db->addDeviceUnit(unit, std::nullopt, std::nullopt);
+        }
+        QVERIFY(till.f.waitForBackground());
+        till.data->refreshChanged();
+
+        CounterSaleScreen screen(till.args());
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(screen.findChild<QWidget *>(QStringLiteral("tile_") + kPhone));
+        tap(&screen, QStringLiteral("tile_") + kPhone);
+        DeviceUnitPickerSheet *picker = nullptr;
+        QTRY_VERIFY((picker = screen.window()->findChild<DeviceUnitPickerSheet *>()) && !picker->isLoading());
+        const auto listed = [picker] {
+            QStringList serials;
+            for (RowTile *row : picker->findChildren<RowTile *>())
+                serials << row->findChild<QLabel *>(QStringLiteral("rowTitle"))->text();
+            serials.sort();
+            return serials;
+        };
+        QTRY_COMPARE(listed(), (QStringList{QStringLiteral("356789012345123"), QStringLiteral("356789012345809")}));
+
+        waitTask(till.f.api->sellDeviceUnitRemote(QStringLiteral("u-809"), QStringLiteral("sale-on-computer-1")));
+        waitTask(till.f.db->pullRecentChanges(till.f.bizId));
+        QCOMPARE(till.f.db->getDeviceUnitById(QStringLiteral("u-809"))->status, DeviceUnitStatus::sold);
+        till.data->refreshChanged();
+        QTRY_COMPARE(listed(), QStringList{QStringLiteral("356789012345123")});
+        QVERIFY(picker->isOpen());
+        picker->finish(false);
+        QTRY_COMPARE(runningActions(), 0);
+    }
+
     // A long catalogue makes the tiles on screen only; a tile far down,
     // made by scrolling, sells; the place in the list stays through the
     // rebuilds after a tap and after a sale.

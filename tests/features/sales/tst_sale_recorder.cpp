@@ -939,8 +939,7 @@ private Q_SLOTS:
         QTest::newRow("a proforma converted")
             << 1 << QStringLiteral("The conversion of proforma QV12345678ABC into sale %ref (2 Rice for ₦2,000)") + tail;
         QTest::newRow("a run's output recorded")
-            << 2 << QStringLiteral("Run %run (Rice Cake): its output of 4 Rice Cake, asked as Tovra closed, was "
-                                   "recorded when it opened again.");
+            << 2 << QStringLiteral("Run %run (Rice Cake): its output of 4 Rice Cake") + tail;
         QTest::newRow("a run deleted")
             << 3 << QStringLiteral("Run %run (Rice Cake): its delete, asked as Tovra closed, was completed when it "
                                    "opened again, and its materials are back in stock.");

@@ -93,9 +93,9 @@ InventoryBatch batch(const QString &id, const QString &itemId, const QString &lo
     return b;
 }
 
-// Cassava Flour: 3 + 37 Kg at the shop and 30 at the warehouse; Garri:
-// 10 packs at the shop. All at the service, and its log read here.
-void seedStock(StoreFixture &f)
+// Cassava Flour: 3 + 37 Kg at the shop and 30 at the warehouse; Garri
+// (named `garriName`): 10 packs at the shop. All at the service, and its log read here.
+void seedStock(StoreFixture &f, const QString &garriName)
 {
     restoreOwner(f);
     for (const auto &[id, name, type] : {std::tuple{kWarehouse, "Apapa Warehouse", Location::typeWarehouse},
@@ -110,7 +110,7 @@ void seedStock(StoreFixture &f)
         f.db->upsertLocation(place);
     }
     f.db->upsertInventoryItem(stockItem(f.bizId, kCassava, QStringLiteral("Cassava Flour")));
-    f.db->upsertInventoryItem(stockItem(f.bizId, kGarri, QStringLiteral("Garri 1kg Pack")));
+    f.db->upsertInventoryItem(stockItem(f.bizId, kGarri, garriName));
     f.db->addBatch(batch(QStringLiteral("b-shop-1"), kCassava, kShop, 3, 1));
     f.db->addBatch(batch(QStringLiteral("b-shop-2"), kCassava, kShop, 37, 2));
     f.db->addBatch(batch(QStringLiteral("b-store"), kCassava, kWarehouse, 30, 3));
@@ -239,28 +239,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<Act>("act");
         QTest::addColumn<QString>("event"); // "kind note" of an event the act leaves on Cassava Flour
-        QTest::newRow("sale") << Act::Sale << "sold Sale QV-0001";
-        QTest::newRow("restock") << Act::Restock << "received ";
-        QTest::newRow("damage") << Act::Damage << "damaged damaged — wet";
-        QTest::newRow("write-off") << Act::WriteOff << "written_off expired — wet";
-        QTest::newRow("a run's take") << Act::RunTake << "adjusted Production — Garri 1kg Pack";
-        QTest::newRow("a cook's take") << Act::CookTake << "adjusted Production — Garri 1kg Pack";
-        QTest::newRow("a run's output") << Act::RunOutput << "adjusted Production — Garri 1kg Pack";
-        QTest::newRow("transfer out and in") << Act::Transfer << "transferred to the back";
-        QTest::newRow("dispatch") << Act::Dispatch << "transferred Warehouse dispatch";
-        QTest::newRow("dispatch and receipt") << Act::Receipt << "received Waybill ";
-        QTest::newRow("a batch edited down") << Act::EditDown << "adjusted Batch quantity: 37 → 30";
-        QTest::newRow("a batch edited up") << Act::EditUp << "adjusted Batch quantity: 37 → 45";
-        QTest::newRow("a count below the stock") << Act::CountDown << "adjusted Stock correction: 40 → 35";
-        QTest::newRow("a count above the stock") << Act::CountUp << "received ";
+        QTest::addColumn<QString>("garri"); // the name of the product the runs make
+        const QString garri = QStringLiteral("Garri 1kg Pack");
+        QTest::newRow("sale") << Act::Sale << "sold Sale QV-0001" << garri;
+        QTest::newRow("restock") << Act::Restock << "received " << garri;
+        QTest::newRow("damage") << Act::Damage << "damaged damaged — wet" << garri;
+        QTest::newRow("write-off") << Act::WriteOff << "written_off expired — wet" << garri;
+        QTest::newRow("a run's take") << Act::RunTake << "adjusted Production — Garri 1kg Pack" << garri;
+        // The arrow in the product's name is no correction's "old → new".
+        QTest::newRow("a run's take for a name with an arrow")
+            << Act::RunTake << "adjusted Production — Garri Pack 1->2kg" << "Garri Pack 1->2kg";
+        QTest::newRow("a run's take for a name ending in an arrow")
+            << Act::RunTake << "adjusted Production — Garri: 1 → 2" << "Garri: 1 → 2";
+        QTest::newRow("a cook's take") << Act::CookTake << "adjusted Production — Garri 1kg Pack" << garri;
+        QTest::newRow("a run's output") << Act::RunOutput << "adjusted Production — Garri 1kg Pack" << garri;
+        QTest::newRow("transfer out and in") << Act::Transfer << "transferred to the back" << garri;
+        QTest::newRow("dispatch") << Act::Dispatch << "transferred Warehouse dispatch" << garri;
+        QTest::newRow("dispatch and receipt") << Act::Receipt << "received Waybill " << garri;
+        QTest::newRow("a batch edited down") << Act::EditDown << "adjusted Batch quantity: 37 → 30" << garri;
+        QTest::newRow("a batch edited up") << Act::EditUp << "adjusted Batch quantity: 37 → 45" << garri;
+        QTest::newRow("a count below the stock") << Act::CountDown << "adjusted Stock correction: 40 → 35" << garri;
+        QTest::newRow("a count above the stock") << Act::CountUp << "received " << garri;
     }
 
     void changesAddUpToTheStock()
     {
         QFETCH(Act, act);
         QFETCH(QString, event);
+        QFETCH(QString, garri);
         StoreFixture f;
-        seedStock(f);
+        seedStock(f, garri);
         ::act(f, act);
         sendAndPull(f);
 

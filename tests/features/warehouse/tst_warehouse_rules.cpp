@@ -261,22 +261,55 @@ private slots:
 
     void csvFileName_data()
     {
-        QTest::addColumn<std::optional<QString>>("item");
+        using Text = std::optional<QString>;
+        QTest::addColumn<Text>("item");
+        QTest::addColumn<Text>("place");
         QTest::addColumn<QString>("name");
-        QTest::newRow("all") << std::optional<QString>() << "Tovra_StockMovement_All_2025-03-05.csv";
-        QTest::newRow("blanks and brackets") << std::optional<QString>(QStringLiteral("Rice (50kg), Bag"))
+        QTest::newRow("all") << Text() << Text() << "Tovra_StockMovement_All_2025-03-05.csv";
+        QTest::newRow("blanks and brackets") << Text(QStringLiteral("Rice (50kg), Bag")) << Text()
                                              << "Tovra_StockMovement_Rice_50kg_Bag_2025-03-05.csv";
-        QTest::newRow("a path") << std::optional<QString>(QStringLiteral("../../etc/passwd"))
+        QTest::newRow("a path") << Text(QStringLiteral("../../etc/passwd")) << Text()
                                 << "Tovra_StockMovement__etc_passwd_2025-03-05.csv";
-        QTest::newRow("naira and accents") << std::optional<QString>(QStringLiteral("Café ₦500"))
+        QTest::newRow("naira and accents") << Text(QStringLiteral("Café ₦500")) << Text()
                                            << "Tovra_StockMovement_Caf_500_2025-03-05.csv";
+        // A place's export names the place.
+        QTest::newRow("all at a place") << Text() << Text(QStringLiteral("Apapa Warehouse"))
+                                        << "Tovra_StockMovement_All_Apapa_Warehouse_2025-03-05.csv";
+        QTest::newRow("an item at a place") << Text(QStringLiteral("Rice 50kg")) << Text(QStringLiteral("Ikeja (Depot) 2"))
+                                            << "Tovra_StockMovement_Rice_50kg_Ikeja_Depot_2_2025-03-05.csv";
     }
 
     void csvFileName()
     {
         QFETCH(std::optional<QString>, item);
+        QFETCH(std::optional<QString>, place);
         QFETCH(QString, name);
-        QCOMPARE(movementlog::movementCsvFileName(item, QDate(2025, 3, 5)), name);
+        QCOMPARE(movementlog::movementCsvFileName(item, place, QDate(2025, 3, 5)), name);
+    }
+
+    // The overview says when it shows only the newest of its movements.
+    void capLine_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("ranged");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("all shown") << 300 << qint64(300) << false << "";
+        QTest::newRow("fewer than the cap") << 12 << qint64(12) << true << "";
+        QTest::newRow("more than the cap")
+            << 300 << qint64(330) << false << "Showing the newest 300 of 330 movements: pick a period to see older ones.";
+        QTest::newRow("a period with more")
+            << 300 << qint64(4512) << true
+            << "Showing the newest 300 of 4,512 movements in this period: export it to see them all.";
+    }
+
+    void capLine()
+    {
+        QFETCH(int, shown);
+        QFETCH(qint64, total);
+        QFETCH(bool, ranged);
+        QFETCH(QString, line);
+        QCOMPARE(movementlog::capLine(shown, total, ranged), line);
     }
 
     // --- the warehouse page ---

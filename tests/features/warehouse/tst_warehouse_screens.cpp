@@ -9,7 +9,9 @@
 #include "core/widgets/app_button.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/card_list.h"
+#include "core/widgets/list_state_view.h"
 #include "core/widgets/report_preview.h"
+#include "core/widgets/screen_page.h"
 #include "core/widgets/stat_card.h"
 #include "core/widgets/tovra_toast.h"
 #include "features/screens.h"
@@ -40,6 +42,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -255,6 +258,44 @@ QJsonObject riceOnTheService(QJsonObject rice)
                                        {"events", QJsonArray{serviceEvent("e4", "received", 7, "",
                                                                           "2025-01-08T09:00:00.000", {}, kWh)}}}});
     return rice;
+}
+
+// Rice on the service with 330 events at the warehouse: 400 bags received
+// on 5 January 2025 and 7 on the 8th, then a bag sold every 12 hours from
+// 1 February (328 sales, "Sale TV-0001" on); 79 bags held.
+QJsonObject riceWithALongLog(QJsonObject rice)
+{
+    QJsonArray march{serviceEvent("e-in", "received", 400, "", "2025-01-05T09:00:00.000", {}, kWh)};
+    DateTime when = DateTime::fromLocal(2025, 2, 1, 8, 0);
+    for (int n = 1; n <= 328; ++n) {
+        march.append(serviceEvent(QStringLiteral("e-sale-%1").arg(n), "sold", 1,
+                                  QStringLiteral("Sale TV-%1").arg(n, 4, 10, QLatin1Char('0')), when.toIso(), kWh));
+        when = when.addSecs(12 * 3600);
+    }
+    rice.insert("batches",
+                QJsonArray{QJsonObject{{"id", "b-mar"}, {"location", kWh}, {"qty", 72}, {"cost_price", 100},
+                                       {"created_at", "2025-01-05T09:00:00.000"},
+                                       {"updated_at", "2025-01-05T09:00:00.000"}, {"events", march}},
+                           QJsonObject{{"id", "b-jun"}, {"location", kWh}, {"qty", 7}, {"cost_price", 120},
+                                       {"created_at", "2025-01-08T09:00:00.000"},
+                                       {"updated_at", "2025-01-08T09:00:00.000"},
+                                       {"events", QJsonArray{serviceEvent("e-jun", "received", 7, "",
+                                                                          "2025-01-08T09:00:00.000", {}, kWh)}}}});
+    return rice;
+}
+
+// The records of a CSV export (the header first) and the sum of its Qty
+// column (`qtyColumn`).
+std::pair<QStringList, qint64> csvRecords(const QString &path, int qtyColumn)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList records = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    qint64 sum = 0;
+    for (const QString &record : records.mid(1))
+        sum += record.split(u',').value(qtyColumn).toLongLong();
+    return {records, sum};
 }
 
 } // namespace
@@ -938,6 +979,104 @@ private slots:
         shoot(s.window, QStringLiteral("warehouse_movements_followed"));
     }
 
+    // A log longer than the overview lists: the list shows the newest 300
+    // and says so; a period reads its own days, older ones included; and
+    // an export holds every event of its scope and range, so that its
+    // figures add up to the stock. A place's export names the place, and
+    // an item renamed meanwhile is exported under its name now.
+    void aLongLogExportsEveryEvent()
+    {
+        WarehouseSetup s;
+        const QJsonObject rice = riceWithALongLog(s.f.db->getInventoryItemById(kRice)->toJson());
+        QVERIFY(s.f.waitForBackground());
+        s.f.fake.setCollection(QStringLiteral("/api/inventory/"), {rice});
+        QVERIFY(waitTask(s.f.db->pullRecentChanges(s.f.bizId)).complete);
+        s.data->refreshAll();
+        QCOMPARE(s.heldAt(kWh), 79);
+
+        StockMovementScreen screen(s.args(nullptr, QStringLiteral("/stock-movement"), kWh));
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.shownMovements().size(), 300);
+        auto *cap = screen.findChild<QLabel *>("movementCapLine");
+        QVERIFY(cap && cap->isVisible());
+        QCOMPARE(cap->text(), QStringLiteral("Showing the newest 300 of 330 movements: pick a period to see older ones."));
+
+        // "All Time" as a CSV file: every event, adding up to the stock.
+        PlatformAnswers answers;
+        QTemporaryDir dir;
+        answers.savePath = dir.filePath(QStringLiteral("all.csv"));
+        fixClock(at("2025-08-01T10:00:00.000"));
+        screen.exportLog(false);
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY2(answers.suggestedPaths.last().endsWith(
+                     QStringLiteral("Tovra_StockMovement_All_Apapa_Warehouse_2025-08-01.csv")),
+                 qPrintable(answers.suggestedPaths.last()));
+        const auto [records, sum] = csvRecords(answers.savePath, 3);
+        QCOMPARE(records.size(), 1 + 330);
+        QCOMPARE(sum, qint64(79));
+        QCOMPARE(records.last(), QStringLiteral("2025-01-05,Rice 50kg,Stocked in,+400,Qty Added,Bola"));
+        QVERIFY(!screen.findChild<QProgressBar *>("exportProgress")->isVisible());
+
+        // And as the report: every event, under the place's name.
+        screen.exportLog(true);
+        ReportPreviewPage *report = nullptr;
+        QTRY_VERIFY((report = screen.findChild<ReportPreviewPage *>()) != nullptr);
+        QVERIFY(!screen.findChild<QProgressBar *>("exportProgress")->isVisible());
+        const QString text = pdfread::popplerText(report->pdf());
+        // The heading ("Stock Movement Report — Apapa Warehouse") wraps beside the phone.
+        QVERIFY2(text.simplified().contains(QStringLiteral("Stock Movement Report — Apapa 08030000001 Warehouse")),
+                 qPrintable(text.left(400)));
+        QCOMPARE(text.count(QStringLiteral("Sale TV-")), 328);
+        QCOMPARE(text.count(QStringLiteral("Qty Added")), 2);
+        QVERIFY(text.contains(QStringLiteral("330")));
+        Router::answer(report);
+        QTRY_COMPARE(runningActions(), 0);
+        QTRY_VERIFY(!screen.findChild<ReportPreviewPage *>());
+
+        // January: its two deliveries, older than the newest 300.
+        screen.setRange(movementlog::DayRange{QDate(2025, 1, 1), QDate(2025, 1, 31)});
+        QTRY_COMPARE(screen.shownMovements().size(), 2);
+        QVERIFY(!cap->isVisible());
+        for (const StockMovement &m : screen.shownMovements())
+            QCOMPARE(m.kind, QStringLiteral("received"));
+        QCOMPARE(screen.findChild<ListStateView *>()->state(), ListStateView::State::list);
+        answers.savePath = dir.filePath(QStringLiteral("january.csv"));
+        screen.exportLog(false);
+        QTRY_COMPARE(runningActions(), 0);
+        QCOMPARE(csvRecords(answers.savePath, 3).second, qint64(407));
+
+        // The item renamed while its ledger is open: its export carries the
+        // name it has now.
+        screen.setRange(std::nullopt);
+        QTRY_COMPARE(screen.shownMovements().size(), 300);
+        type(&screen, "movementSearch", "rice");
+        QVERIFY(click(&screen, "itemMatch"));
+        QTRY_COMPARE(screen.shownLedger().size(), 330);
+        InventoryItem renamed = *s.f.db->getInventoryItemById(kRice);
+        renamed.name = QStringLiteral("Rice 25kg");
+        s.f.db->upsertInventoryItem(renamed);
+        s.data->refreshChanged();
+        QTRY_COMPARE(screen.findChild<ScreenPage *>()->title(), QStringLiteral("Rice 25kg"));
+        answers.savePath = dir.filePath(QStringLiteral("rice.csv"));
+        screen.exportLog(false);
+        QTRY_COMPARE(runningActions(), 0);
+        QVERIFY2(answers.suggestedPaths.last().endsWith(
+                     QStringLiteral("Tovra_StockMovement_Rice_25kg_Apapa_Warehouse_2025-08-01.csv")),
+                 qPrintable(answers.suggestedPaths.last()));
+        QCOMPARE(csvRecords(answers.savePath, 2).first.size(), 1 + 330);
+        QCOMPARE(csvRecords(answers.savePath, 2).second, qint64(79));
+        screen.exportLog(true);
+        QTRY_VERIFY((report = screen.findChild<ReportPreviewPage *>()) != nullptr);
+        QCOMPARE(report->title(), QStringLiteral("Stock Movement — Rice 25kg"));
+        QVERIFY2(pdfread::popplerText(report->pdf()).simplified().contains(QStringLiteral("Stock Movement — Rice 25kg — Apapa")),
+                 qPrintable(pdfread::popplerText(report->pdf()).left(400)));
+        Router::answer(report);
+        QTRY_COMPARE(runningActions(), 0);
+        setClockForTesting(nullptr);
+    }
+
     void movementLogAndExport()
     {
         WarehouseSetup s;
@@ -981,7 +1120,8 @@ private slots:
         screen.exportLog(false);
         QTRY_COMPARE(runningActions(), 0);
         setClockForTesting(nullptr);
-        QVERIFY(answers.suggestedPaths.last().endsWith(QStringLiteral("Tovra_StockMovement_All_2025-01-09.csv")));
+        QVERIFY(answers.suggestedPaths.last().endsWith(
+            QStringLiteral("Tovra_StockMovement_All_Apapa_Warehouse_2025-01-09.csv")));
         QFile all(answers.savePath);
         QVERIFY(all.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(all.readAll()).split('\n'),
