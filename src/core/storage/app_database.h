@@ -465,7 +465,8 @@ public:
     // it was not reached or cannot take it yet (the invoice's own push still
     // on its way): record it as usual, its push goes with the same id. A
     // refusal throws AppError with the service's sentence, its amounts in
-    // naira. Only the intent is written here, committed before the ask (the
+    // naira; so does a payment on the invoice left asked as the program
+    // ended that could not be settled (refuseOverUnsettledAct). Only the intent is written here, committed before the ask (the
     // payment and its income, see keepSaleIntent), until the payment is
     // recorded or refused: one left by a program that ended in between is
     // settled by settleIntents.
