@@ -465,7 +465,8 @@ public:
     // it was not reached or cannot take it yet (the invoice's own push still
     // on its way): record it as usual, its push goes with the same id. A
     // refusal throws AppError with the service's sentence, its amounts in
-    // naira. Only the intent is written here, committed before the ask (the
+    // naira; so does a payment on the invoice left asked as the program
+    // ended that could not be settled (refuseOverUnsettledAct). Only the intent is written here, committed before the ask (the
     // payment and its income, see keepSaleIntent), until the payment is
     // recorded or refused: one left by a program that ended in between is
     // settled by settleIntents.
@@ -1245,6 +1246,15 @@ public:
     // the start of every retry run and before any act is asked again; a
     // second settling waits for the one going. Never throws.
     QCoro::Task<void> settleIntents();
+    // Refuses a new act on `recordId` (the invoice of a payment, the batch
+    // of a move, the warehouse a dispatch leaves, the waybill of a receipt)
+    // while an act of `kind` on it that a program left asked as it ended is
+    // still open: the settling could not reach the service, which may have
+    // taken it, so the new one, recorded here offline, could be taken there
+    // as well (paid, moved or received twice). Throws AppError with the
+    // kind's sentence; acts on other records are left alone. Call it after
+    // settleIntents.
+    void refuseOverUnsettledAct(const QString &kind, const QString &recordId);
     // Names on the Cloud Sync card, among the refused changes, an act that
     // could not be settled, in `line`'s words. Inside the caller's
     // transaction.

@@ -596,13 +596,21 @@ bool AppDatabase::receiveCustomerPayment(const CustomerPayment &payment, const I
 
 QCoro::Task<bool> AppDatabase::takePaymentAtService(CustomerPayment payment, IncomeRecord income)
 {
-    if (!payment.invoiceId || syncPaused(*this))
+    if (!payment.invoiceId)
         co_return false;
     // What a program left asked as it ended is settled first: the payment
-    // is asked as the invoice stands once it is.
+    // is asked as the invoice stands once it is. A payment on the invoice
+    // left unsettled (the service out of reach) refuses this one, which
+    // would be taken there as well.
     const std::shared_ptr<SyncState> state = m_sync;
-    co_await settleIntents();
-    if (state->storeGone())
+    const bool paused = syncPaused(*this);
+    if (!paused) {
+        co_await settleIntents();
+        if (state->storeGone())
+            co_return false;
+    }
+    refuseOverUnsettledAct(intentkind::payment, *payment.invoiceId);
+    if (paused)
         co_return false;
     // The service pays an invoice it holds: one whose credit is still on
     // its way goes with the retry queue behind it.

@@ -15,6 +15,7 @@
 #include "shared/models/app_notification.h"
 #include "shared/models/customer.h"
 #include "shared/models/json_read.h"
+#include "shared/utils/app_error.h"
 #include "shared/utils/date_time.h"
 #include "shared/utils/helpers.h"
 
@@ -491,6 +492,59 @@ QCoro::Task<Settled> settleTransfer(AppDatabase &db, std::shared_ptr<SyncState> 
 }
 
 } // namespace
+
+namespace {
+
+// The record an act left asked is on, by which a new act on it is told:
+// the invoice a payment pays, the warehouse a dispatch leaves, the batch a
+// move moves, the waybill a receipt receives.
+QString recordOfAct(const QString &kind, const QString &targetId, const QJsonObject &record)
+{
+    if (kind == intentkind::payment)
+        return jsonread::textOf(record.value(QLatin1String("payment")).toObject(), {"invoice_id"});
+    if (kind == intentkind::dispatch)
+        return jsonread::textOf(record.value(QLatin1String("waybill")).toObject(), {"from_location_id"});
+    return targetId;
+}
+
+// What the owner is told when a new act waits for one left asked (a
+// payment, a batch's move, a dispatch, a receipt).
+QString unsettledActSentence(const QString &kind, const QJsonObject &record)
+{
+    const QString unconfirmed = QStringLiteral(" as Tovra closed and the service has not confirmed it yet. Connect to "
+                                               "the internet so it is confirmed first, then ");
+    if (kind == intentkind::payment) {
+        const double amount = jsonread::number(record.value(QLatin1String("payment")).toObject(), {"amount"});
+        return QStringLiteral("A payment of %1 on this invoice was being taken").arg(formatNaira(amount)) + unconfirmed
+            + QStringLiteral("take any further payment.");
+    }
+    if (kind == intentkind::transfer)
+        return QStringLiteral("A move of this batch was being made") + unconfirmed
+            + QStringLiteral("move it again if it is still here.");
+    if (kind == intentkind::dispatch)
+        return QStringLiteral("A dispatch from this warehouse was being sent") + unconfirmed
+            + QStringLiteral("dispatch again if the goods are still here.");
+    return QStringLiteral("The receipt of this waybill was being confirmed") + unconfirmed
+        + QStringLiteral("confirm it again if it is still shown in transit.");
+}
+
+} // namespace
+
+void AppDatabase::refuseOverUnsettledAct(const QString &kind, const QString &recordId)
+{
+    for (const QJsonObject &intent :
+         StoreSql(*this).select(QStringLiteral("SELECT id, target_id, record FROM service_intents WHERE kind = ? "
+                                               "ORDER BY created_at, id"),
+                                {kind})) {
+        // The act this program is asking now is its caller's.
+        if (m_sync->intentsInHand.contains(intent.value(QLatin1String("id")).toString()))
+            continue;
+        const QJsonObject record =
+            QJsonDocument::fromJson(intent.value(QLatin1String("record")).toString().toUtf8()).object();
+        if (recordOfAct(kind, intent.value(QLatin1String("target_id")).toString(), record) == recordId)
+            throw AppError(unsettledActSentence(kind, record));
+    }
+}
 
 QString AppDatabase::keepIntent(const QString &kind, const QString &targetId, const QString &bizId,
                                 const QJsonObject &record)

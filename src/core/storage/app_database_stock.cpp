@@ -527,6 +527,9 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
     // A move of this batch left asked by a program that ended first is
     // stored before the batch is looked at.
     co_await settleIntents();
+    // One left unsettled (the service out of reach) may have moved it
+    // there: this one, recorded here, would move it twice.
+    refuseOverUnsettledAct(intentkind::transfer, batchId);
     const auto row = selectOne(QStringLiteral("SELECT b.item_id, b.location_id, b.synced, i.name "
                                               "FROM inventory_batches b LEFT JOIN inventory i ON i.id = b.item_id "
                                               "WHERE b.id = ? LIMIT 1"),

@@ -271,6 +271,9 @@ QCoro::Task<bool> AppDatabase::dispatchAtService(Waybill waybill, QString reques
     if (state->storeGone())
         co_return false;
     const QString warehouseId = *waybill.fromLocationId;
+    // One left unsettled (the service out of reach) may have taken the
+    // stock there: nothing more leaves the warehouse until it is settled.
+    refuseOverUnsettledAct(intentkind::dispatch, warehouseId);
     const QHash<QString, qint64> needed = neededPerItem(waybill.items);
     // Only stock the service holds as this computer does is asked for: a
     // batch of the warehouse not pushed yet, or a stock call of the item
@@ -388,6 +391,9 @@ QCoro::Task<bool> AppDatabase::receiveAtService(Waybill waybill, std::optional<Q
     co_await settleIntents();
     if (state->storeGone())
         co_return false;
+    // One left unsettled (the service out of reach) may have been taken
+    // there: this one, recorded here, would receive the goods twice.
+    refuseOverUnsettledAct(intentkind::receipt, waybill.id);
     std::optional<Waybill> stored;
     {
         StoreSql sql(*this);

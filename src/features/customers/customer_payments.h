@@ -46,7 +46,9 @@ PaymentRecorded record(SharedData &data, const Customer &customer, const std::op
 // invoice (AppDatabase::takePaymentAtService): an invoice paid meanwhile
 // on another computer refuses it with the service's sentence before
 // anything is recorded here. Out of reach, it is recorded as record() does
-// and its push goes later.
+// and its push goes later, unless a payment on the invoice left asked as
+// Tovra closed could not be settled: then it is refused with a sentence
+// (AppDatabase::refuseOverUnsettledAct) and nothing is recorded.
 QCoro::Task<PaymentRecorded> take(SharedData &data, Customer customer, std::optional<Invoice> invoice,
                                   double amount, QString mode, QString paymentId);
 // The payment of `amount` against `invoice` that a program left asked of

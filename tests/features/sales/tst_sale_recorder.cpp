@@ -1053,6 +1053,93 @@ private Q_SLOTS:
         }
     }
 
+    // As above, but the service is out of reach at the next start: the try
+    // left asked cannot be settled, and the act done again is refused with
+    // a sentence and records nothing (recorded here offline, its push would
+    // be taken as well: the invoice paid twice, the batch moved twice, the
+    // goods sent or received twice). Once the service is back, the settling
+    // records the try once, and the act done again is asked as the invoice,
+    // the stock or the waybill stands then.
+    void anActRedoneWhileTheEarlierTryIsUnsettledIsRefused_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QStringList>("settled");
+        QTest::addColumn<QStringList>("doneAgain");
+        const QString unconfirmed = QStringLiteral(" as Tovra closed and the service has not confirmed it yet. Connect "
+                                                   "to the internet so it is confirmed first, then ");
+        QTest::newRow("an invoice paid")
+            << 8
+            << QStringLiteral("A payment of ₦2,000 on this invoice was being taken") + unconfirmed
+                   + QStringLiteral("take any further payment.")
+            << QStringList{"1 customer_payments", "1 income", "0 service_intents"}
+            << QStringList{"2 customer_payments", "2 income", "0 service_intents"};
+        QTest::newRow("a batch moved")
+            << 4
+            << QStringLiteral("A move of this batch was being made") + unconfirmed
+                   + QStringLiteral("move it again if it is still here.")
+            << QStringList{"0 service_intents", "6 rice at loc-shop", "14 rice at loc-main"}
+            << QStringList{"0 service_intents", "2 rice at loc-shop", "18 rice at loc-main"};
+        QTest::newRow("a shipment dispatched")
+            << 5
+            << QStringLiteral("A dispatch from this warehouse was being sent") + unconfirmed
+                   + QStringLiteral("dispatch again if the goods are still here.")
+            << QStringList{"0 service_intents", "1 waybills", "in_transit", "6 rice at loc-shop", "10 rice at loc-main"}
+            << QStringList{"0 service_intents", "2 waybills", "in_transit", "in_transit", "2 rice at loc-shop",
+                           "10 rice at loc-main"};
+        const QStringList received{"0 service_intents", "1 waybills", "received", "6 rice at loc-shop",
+                                   "14 rice at loc-main"};
+        QTest::newRow("a shipment received")
+            << 6
+            << QStringLiteral("The receipt of this waybill was being confirmed") + unconfirmed
+                   + QStringLiteral("confirm it again if it is still shown in transit.")
+            << received << received;
+    }
+    void anActRedoneWhileTheEarlierTryIsUnsettledIsRefused()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, sentence);
+        QFETCH(QStringList, settled);
+        QFETCH(QStringList, doneAgain);
+        StoreFixture f;
+        seed(f);
+        AskedAct act = askedAct(f, kind);
+        QVERIFY(f.waitForBackground());
+        waitTask(background::sendPendingCalls(*f.db));
+
+        const EndedAfterItWasDone ended(f, act);
+        const std::unique_ptr<AppDatabase> &reopened = ended.reopened;
+        const QStringList left = act.recorded(*reopened);
+        QVERIFY(left != settled);
+        const QStringList queued = countsOf(*reopened, {"pending_calls"});
+
+        // Offline at the next start: the act done again is refused.
+        {
+            ApiClient offline(QUrl(QStringLiteral("http://127.0.0.1:1")), f.keys, StoreFixture::shortTimeouts());
+            reopened->setApiClient(&offline);
+            QCOMPARE(refusalOf(act.perform(*reopened)), sentence);
+            QCOMPARE(act.recorded(*reopened), left);
+            QCOMPARE(countsOf(*reopened, {"pending_calls"}), queued);
+            QVERIFY(f.waitForBackground());
+            reopened->setApiClient(f.api.get());
+        }
+
+        // The service back: the try is settled once, and the act done again
+        // is asked as the record stands now.
+        waitTask(reopened->settleIntents());
+        QCOMPARE(act.recorded(*reopened), settled);
+        QCOMPARE(refusalOf(act.perform(*reopened)), QString());
+        QCOMPARE(act.recorded(*reopened), doneAgain);
+        QVERIFY(f.waitForBackground());
+        waitTask(reopened->retryPendingSync(f.bizId));
+        for (int pull = 0; pull < 2; ++pull)
+            waitTask(reopened->pullRecentChanges(f.bizId));
+        QCOMPARE(act.recorded(*reopened), doneAgain);
+        QVERIFY(reopened->refusedCallLines(f.bizId).isEmpty());
+        if (kind == 8)
+            QCOMPARE(f.fake.collection(QStringLiteral("/api/messaging/payments/")).size(), 2);
+    }
+
     // The program ends (a power cut) while it asks the service for an act,
     // before the service got the ask. At the next start a pull reads the
     // stock list, and while that list is on its way the act is asked again
