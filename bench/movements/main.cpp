@@ -1,7 +1,7 @@
 // The stock movement log's exports of a year on the business of one year
 // (60,000 stock events in 2024): the year picked as the period, then
 // "Download as CSV" and "Download as PDF" from the tap to the file written,
-// to the document laid out and to its preview open. Each figure: the wall
+// to the document laid out and to its preview open with its pages drawn. Each figure: the wall
 // time, the interface thread's CPU and its longest stall (the widest gap
 // between two beats of a 5 ms timer). The goal: under 10 s, no stall over 50 ms. Every run checks its
 // own work: the CSV's records and the PDF's rows against the events the
@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPdfView>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -76,6 +77,19 @@ int pagesIn(const QByteArray &pdf)
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
     return int(QString::fromLatin1(pdf).count(page));
 }
+
+// Whether the widget it watches has been painted: the preview's pages
+// drawn once (laid out on the view), not only the page made.
+struct PaintSeen : QObject
+{
+    bool seen = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+};
 
 struct Run
 {
@@ -150,6 +164,7 @@ struct Bench : YearApp
         qint64 csvStall = 0;
         qint64 bytesStall = 0;
         qint64 pdfStall = 0;
+        PaintSeen painted;
         auto *progress = screen.findChild<QWidget *>(QStringLiteral("exportProgress"));
         check(progress != nullptr, "no export progress");
         for (int i = 0; i < runs; ++i) {
@@ -164,11 +179,16 @@ struct Bench : YearApp
             csvStall = std::max(csvStall, csv.stallMs);
 
             // The document laid out (its bytes made, the progress gone),
-            // then its preview open.
+            // then its preview open and its pages drawn once.
             ReportPreviewPage *preview = nullptr;
+            painted.seen = false;
             Run bytes;
             const Run pdf = timed([&] { screen.exportLog(true); },
-                                  [&] { return (preview = screen.findChild<ReportPreviewPage *>()) != nullptr; },
+                                  [&] {
+                                      if (!preview && (preview = screen.findChild<ReportPreviewPage *>()))
+                                          preview->view()->viewport()->installEventFilter(&painted);
+                                      return preview && painted.seen;
+                                  },
                                   [&, seen = false]() mutable {
                                       seen = seen || progress->isVisible();
                                       return seen && !progress->isVisible();
@@ -188,6 +208,7 @@ struct Bench : YearApp
                 check(rows == events, "the PDF does not hold every event of the year");
                 pages = pagesIn(preview->pdf());
             }
+            preview->view()->viewport()->removeEventFilter(&painted);
             Router::answer(preview);
             // The preview closed goes on the event loop: the next export's
             // is not taken for it.

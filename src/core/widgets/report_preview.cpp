@@ -29,6 +29,7 @@
 #include <QPdfView>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -72,14 +73,50 @@ public:
 
 } // namespace
 
+// The document and, its child, the buffer it reads its bytes from. Made and
+// read on one thread and handed to `to`; what no page takes over goes on
+// the thread it belongs to.
+struct ReportPreviewPage::ReadPdf
+{
+    QPdfDocument *document = nullptr;
+
+    ReadPdf(const QByteArray &bytes, QThread *to) : document(new QPdfDocument)
+    {
+        auto *buffer = new QBuffer(document);
+        buffer->setData(bytes);
+        pdf::loadPdf(*document, *buffer);
+        document->moveToThread(to);
+    }
+    ReadPdf(const ReadPdf &) = delete;
+    ReadPdf &operator=(const ReadPdf &) = delete;
+    ~ReadPdf()
+    {
+        if (document)
+            document->deleteLater();
+    }
+};
+
+QCoro::Task<std::shared_ptr<ReportPreviewPage::ReadPdf>> ReportPreviewPage::readOnWorker(QByteArray pdf)
+{
+    QThread *here = QThread::currentThread();
+    auto read = [pdf = std::move(pdf), here] { return std::make_shared<ReadPdf>(pdf, here); };
+    co_return co_await onWorker(std::move(read));
+}
+
 ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, const QString &title, const QString &fileName,
                                      Relayout layOutAgain, QWidget *parent)
+    : ReportPreviewPage(document, std::make_shared<ReadPdf>(document.pdf, QThread::currentThread()), title,
+                        fileName, std::move(layOutAgain), parent)
+{
+}
+
+ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, std::shared_ptr<ReadPdf> read,
+                                     const QString &title, const QString &fileName, Relayout layOutAgain,
+                                     QWidget *parent)
     : QWidget(parent),
       m_laid(document),
       m_title(title),
       m_fileName(fileName),
-      m_buffer(new QBuffer(this)),
-      m_document(new QPdfDocument(this)),
       m_view(new QPdfView),
       m_format(new FootComboBox),
       m_orientation(new AppButton(QString(), AppButtonVariant::ghost)),
@@ -95,9 +132,6 @@ ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, const QString
     connect(print, &QAction::triggered, this, [this] { printDocument(false); });
     connect(shareAction, &QAction::triggered, this, [this] { share(); });
 
-    m_buffer->setData(m_laid.pdf);
-    pdf::loadPdf(*m_document, *m_buffer);
-
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +145,7 @@ ReportPreviewPage::ReportPreviewPage(const pdf::LaidOut &document, const QString
     column->addWidget(hint);
 
     m_view->setObjectName(QStringLiteral("previewView"));
-    m_view->setDocument(m_document);
+    take(read);
     m_view->setPageMode(QPdfView::PageMode::MultiPage);
     m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     m_view->setPageSpacing(12);
@@ -205,13 +239,13 @@ ReportPreviewPage::~ReportPreviewPage()
 
 int ReportPreviewPage::pageCount() const
 {
-    return m_document->pageCount();
+    return m_document ? m_document->pageCount() : 0;
 }
 
 QString ReportPreviewPage::text() const
 {
     QStringList pages;
-    for (int p = 0; p < m_document->pageCount(); ++p)
+    for (int p = 0; p < pageCount(); ++p)
         pages << m_document->getAllText(p).text();
     return pages.join(QLatin1Char('\n'));
 }
@@ -245,15 +279,14 @@ bool ReportPreviewPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ReportPreviewPage::load(const pdf::LaidOut &document)
+void ReportPreviewPage::take(const std::shared_ptr<ReadPdf> &read)
 {
-    m_laid = document;
-    m_view->setDocument(nullptr);
-    m_document->close();
-    m_buffer->close();
-    m_buffer->setData(m_laid.pdf);
-    pdf::loadPdf(*m_document, *m_buffer);
+    QPdfDocument *shown = m_document;
+    m_document = std::exchange(read->document, nullptr);
+    m_document->setParent(this);
     m_view->setDocument(m_document);
+    // The view has let go of the one shown before.
+    delete shown;
 }
 
 void ReportPreviewPage::relayout()
@@ -265,7 +298,11 @@ void ReportPreviewPage::relayout()
         const pdf::LaidOut laidOut = co_await m_relayout(shape, false);
         if (!self)
             co_return;
-        load(laidOut);
+        const std::shared_ptr<ReadPdf> read = co_await readOnWorker(laidOut.pdf);
+        if (!self)
+            co_return;
+        m_laid = laidOut;
+        take(read);
     });
 }
 
@@ -334,11 +371,22 @@ void ReportPreviewPage::share()
 }
 
 QCoro::Task<void> showPdfPreview(QWidget *from, const pdf::LaidOut &document, const QString &title,
-                                 const QString &fileName, ReportPreviewPage::Relayout relayout)
+                                 const QString &fileName, ReportPreviewPage::Relayout relayout,
+                                 std::function<void()> opening)
 {
-    if (!from)
+    QPointer<QWidget> self(from);
+    if (!self)
         co_return;
-    co_await Router::openPage(from, new ReportPreviewPage(document, title, fileName, std::move(relayout)));
+    // Held here: the caller's may be gone once the PDF is read.
+    const pdf::LaidOut laid = document;
+    const QString heading = title;
+    const QString name = fileName;
+    const std::shared_ptr<ReportPreviewPage::ReadPdf> read = co_await ReportPreviewPage::readOnWorker(laid.pdf);
+    if (!self)
+        co_return;
+    if (opening)
+        opening();
+    co_await Router::openPage(self, new ReportPreviewPage(laid, read, heading, name, std::move(relayout)));
 }
 
 QCoro::Task<void> showReportPreview(QWidget *from, const QString &title, const QString &fileName,

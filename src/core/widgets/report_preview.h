@@ -13,7 +13,10 @@
 // business documents) is laid out again on the sheet chosen there (A4 or
 // Letter, portrait or landscape); any other (a receipt, a label sheet) keeps
 // its layout and has no orientation choice. A page without a route, stacked over the screen that
-// asks for it; the call completes when the user goes back.
+// asks for it; the call completes when the user goes back. The PDF is read
+// (the PDF library goes through all its pages: seconds' worth of work for
+// a year's log of thousands) on a worker before the page opens, and again
+// when the sheet changes; the interface thread only shows it.
 //
 //     auto layout = [data] { return pdf::layOut(receiptLayout(data)); };
 //     const pdf::LaidOut laid = co_await onWorker(std::move(layout));
@@ -29,9 +32,9 @@
 #include <QCoro/QCoroFwd>
 
 #include <functional>
+#include <memory>
 
 class AppButton;
-class QBuffer;
 class QComboBox;
 class QPdfDocument;
 class QPdfView;
@@ -53,6 +56,12 @@ public:
     // takes the page as it is.
     ReportPreviewPage(const pdf::LaidOut &document, const QString &title, const QString &fileName,
                       Relayout relayout = {}, QWidget *parent = nullptr);
+    // A PDF read by the PDF library (readOnWorker), which the page takes
+    // over; the constructor above reads it on the calling thread.
+    struct ReadPdf;
+    static QCoro::Task<std::shared_ptr<ReadPdf>> readOnWorker(QByteArray pdf);
+    ReportPreviewPage(const pdf::LaidOut &document, std::shared_ptr<ReadPdf> read, const QString &title,
+                      const QString &fileName, Relayout relayout = {}, QWidget *parent = nullptr);
     ~ReportPreviewPage() override;
 
     QString title() const { return m_title; }
@@ -74,22 +83,25 @@ private:
     void share();
     // The chosen sheet, laid out again when the document can be.
     void relayout();
-    void load(const pdf::LaidOut &document);
+    // Shows `read` in place of the document shown so far.
+    void take(const std::shared_ptr<ReadPdf> &read);
 
     pdf::LaidOut m_laid;
     QString m_title;
     QString m_fileName;
-    QBuffer *m_buffer;
-    QPdfDocument *m_document;
+    QPdfDocument *m_document = nullptr;
     QPdfView *m_view;
     QComboBox *m_format;
     AppButton *m_orientation;
     Relayout m_relayout;
 };
 
-// Opens the preview of `document` over `from` and completes when it is closed.
+// Opens the preview of `document` over `from` once its PDF is read and
+// completes when it is closed; `opening`, when given, is called just before
+// it opens (a screen's progress shows until then).
 QCoro::Task<void> showPdfPreview(QWidget *from, const pdf::LaidOut &document, const QString &title,
-                                 const QString &fileName, ReportPreviewPage::Relayout relayout = {});
+                                 const QString &fileName, ReportPreviewPage::Relayout relayout = {},
+                                 std::function<void()> opening = {});
 
 // A document that has no layout of its own yet: its text, line by line, on
 // A4 pages in the same preview.

@@ -17,6 +17,7 @@
 #include "shared/utils/app_error.h"
 #include "shared/utils/helpers.h"
 
+#include <QCoro/QCoroTask>
 #include <QLoggingCategory>
 
 #include <algorithm>

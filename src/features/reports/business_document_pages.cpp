@@ -38,8 +38,8 @@ QCoro::Task<pdf::LaidOut> layOutOnSheet(Document document, Layout layout, pdf::P
 // Lays `document` out on a worker and opens it in the preview over `from`,
 // whose sheet choice (A4 or Letter, upright or turned) lays it out again.
 // A document that cannot be gathered or laid out becomes `failure`.
-// `laidOut`, when given, is called once the document is laid out, before
-// the preview opens.
+// `laidOut`, when given, is called once the document is laid out and its
+// PDF read, as the preview opens.
 template<typename Document, typename Gather, typename Layout>
 QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layout, QString failure,
                                        std::function<void()> laidOut = {})
@@ -55,14 +55,12 @@ QCoro::Task<void> openBusinessDocument(QWidget *from, Gather gather, Layout layo
     const pdf::LaidOut pdf = co_await layOutOnSheet(copy, layout, pdf::PageShape{}, failure);
     if (!self)
         co_return;
-    if (laidOut)
-        laidOut();
     const QString title = document->title();
     const QString fileName = document->fileName();
     ReportPreviewPage::Relayout relayout = [copy, layout, failure](pdf::PageShape page, bool) {
         return layOutOnSheet(copy, layout, page, failure);
     };
-    co_await showPdfPreview(self, pdf, title, fileName, std::move(relayout));
+    co_await showPdfPreview(self, pdf, title, fileName, std::move(relayout), std::move(laidOut));
 }
 
 } // namespace

@@ -61,8 +61,8 @@ QCoro::Task<void> showPaymentReceipt(QWidget *from, AppDatabase &store, const Bu
 QCoro::Task<void> showWaybill(QWidget *from, AppDatabase &store, const Business &business, const Waybill &waybill,
                               const QString &failure = QStringLiteral("Could not generate waybill."));
 // "Stock Movement" (or " — " + item), "Tovra_StockMovement_" + item or "All";
-// `laidOut`, when given, is called once the document is laid out, as the
-// preview opens.
+// `laidOut`, when given, is called once the document is laid out and its
+// PDF read, as the preview opens.
 QCoro::Task<void> showStockMovementReport(QWidget *from, const StockMovementDocument &document,
                                           std::function<void()> laidOut = {});
 // "Payslip — " + employee, "Tovra_Payslip_<name>_<yyyymmdd>".

@@ -107,7 +107,8 @@ struct PreviewWindow
         (void)QTest::qWaitForWindowExposed(&window);
         shown.emplace(showPdfPreview(&window, laid, QStringLiteral("Receipt — ₦10,000"),
                                      QStringLiteral("Tovra_Receipt_QV123")));
-        page = window.findChild<ReportPreviewPage *>();
+        // The page opens once its PDF is read (on a worker).
+        (void)QTest::qWaitFor([this] { return (page = window.findChild<ReportPreviewPage *>()) != nullptr; });
     }
     ~PreviewWindow()
     {
@@ -203,6 +204,50 @@ private slots:
         QTest::mouseClick(w.page->findChild<QToolButton *>(QStringLiteral("titleBarBack")), Qt::LeftButton);
         QTRY_VERIFY(w.shown->isReady());
         QVERIFY(!w.window.findChild<ReportPreviewPage *>() || !w.window.findChild<ReportPreviewPage *>()->isVisible());
+    }
+
+    // The PDF is read on a worker before the page opens (a year's log runs
+    // to thousands of pages): the call hands the thread back at once, the
+    // page opens with every page read, the caller told just before it opens.
+    void readsThePdfOffTheInterfaceThreadBeforeItOpens()
+    {
+        QWidget window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int opening = 0;
+        bool openBeforeItsCall = false;
+        std::function<void()> told = [&] {
+            ++opening;
+            openBeforeItsCall = window.findChild<ReportPreviewPage *>() != nullptr;
+        };
+        auto shown = showPdfPreview(&window, threePageDocument(), QStringLiteral("Receipt"),
+                                    QStringLiteral("Tovra_Receipt_1"), {}, told);
+        QVERIFY(!window.findChild<ReportPreviewPage *>());
+        QCOMPARE(opening, 0);
+        ReportPreviewPage *page = nullptr;
+        QTRY_VERIFY((page = window.findChild<ReportPreviewPage *>()) && page->isVisible());
+        QCOMPARE(opening, 1);
+        QVERIFY(!openBeforeItsCall);
+        QCOMPARE(page->pageCount(), 3);
+        QVERIFY(page->text().contains(QStringLiteral("page body 3")));
+        QCOMPARE(page->view()->document()->pageCount(), 3);
+
+        // Closed before its PDF is read: nothing opens.
+        QWidget other;
+        other.resize(800, 600);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        std::optional<QWidget> gone;
+        gone.emplace();
+        gone->setParent(&other);
+        gone->show();
+        auto never = showPdfPreview(&*gone, threePageDocument(), QStringLiteral("Receipt"),
+                                    QStringLiteral("Tovra_Receipt_2"), {}, told);
+        gone.reset();
+        QTRY_VERIFY(never.isReady());
+        QCOMPARE(opening, 1);
+        QVERIFY(!other.findChild<ReportPreviewPage *>());
     }
 
     // The bar prints the document on its own sheet (A4, no margins of the
