@@ -583,7 +583,7 @@ QCoro::Task<bool> AppDatabase::transferBatchAtService(QString batchId, QString t
                              .arg(QString::number(qty), itemName.isEmpty() ? QStringLiteral("of the item") : itemName,
                                   from, placeName(toLocationId));
     const QString why = held && *held < qty
-        ? QStringLiteral("that batch holds only %1 at %2 now, probably sold on another computer")
+        ? QStringLiteral("that batch holds only %1 at %2 now, probably sold or moved on another computer")
               .arg(QString::number(std::max<qint64>(*held, 0)), from)
         : background::serviceReasonInWords(reason);
     {

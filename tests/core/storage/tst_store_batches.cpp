@@ -506,8 +506,8 @@ private Q_SLOTS:
         if (reached) {
             QCOMPARE(refusal.value_or(QString()),
                      QStringLiteral("The service refused to move 25 Rice 50kg from Ikeja to Lekki: that batch holds "
-                                    "only 5 at Ikeja now, probably sold on another computer. Nothing was moved; "
-                                    "sync, then try again."));
+                                    "only 5 at Ikeja now, probably sold or moved on another computer. Nothing was "
+                                    "moved; sync, then try again."));
             QVERIFY(f.waitForBackground());
             QCOMPARE(batchQty(f, QStringLiteral("b1")), 30);
             QCOMPARE(count(f, kBatches), 1);

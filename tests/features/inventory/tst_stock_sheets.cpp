@@ -605,8 +605,8 @@ private slots:
         sheet->findChild<QLineEdit *>(QStringLiteral("transferQty"))->setText(QStringLiteral("25"));
         QVERIFY(clickNamed(sheet, QStringLiteral("transferSubmit")));
         QTRY_COMPARE(s.toast(), QStringLiteral("The service refused to move 25 Rice 50kg from loc-a to loc-b: that "
-                                               "batch holds only 5 at loc-a now, probably sold on another computer. "
-                                               "Nothing was moved; sync, then try again."));
+                                               "batch holds only 5 at loc-a now, probably sold or moved on another "
+                                               "computer. Nothing was moved; sync, then try again."));
         QTRY_COMPARE(runningActions(), 0);
         QVERIFY(!moved);
         QVERIFY(sheet->isVisible());
