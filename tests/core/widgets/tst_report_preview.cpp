@@ -13,6 +13,7 @@
 #include "shared/utils/app_error.h"
 #include "support/platform_answers.h"
 #include "support/screen_shots.h"
+#include "support/worker_hold.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -221,10 +222,16 @@ private slots:
             ++opening;
             openBeforeItsCall = window.findChild<ReportPreviewPage *>() != nullptr;
         };
+        // The pool held: a worker fast enough would read three pages before
+        // the call even waits for it.
+        std::optional<WorkerHold> hold;
+        hold.emplace();
+        QVERIFY(hold->holding());
         auto shown = showPdfPreview(&window, threePageDocument(), QStringLiteral("Receipt"),
                                     QStringLiteral("Tovra_Receipt_1"), {}, told);
         QVERIFY(!window.findChild<ReportPreviewPage *>());
         QCOMPARE(opening, 0);
+        hold.reset();
         ReportPreviewPage *page = nullptr;
         QTRY_VERIFY((page = window.findChild<ReportPreviewPage *>()) && page->isVisible());
         QCOMPARE(opening, 1);
@@ -242,9 +249,12 @@ private slots:
         gone.emplace();
         gone->setParent(&other);
         gone->show();
+        hold.emplace();
+        QVERIFY(hold->holding());
         auto never = showPdfPreview(&*gone, threePageDocument(), QStringLiteral("Receipt"),
                                     QStringLiteral("Tovra_Receipt_2"), {}, told);
         gone.reset();
+        hold.reset();
         QTRY_VERIFY(never.isReady());
         QCOMPARE(opening, 1);
         QVERIFY(!other.findChild<ReportPreviewPage *>());
